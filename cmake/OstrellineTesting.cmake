@@ -1,0 +1,23 @@
+# GoogleTest from Debian's source package, so the cross builds compile it
+# with their own compiler and C runtime, like the code under test.
+set(OSTRELLINE_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree")
+if(NOT TARGET gtest)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    add_subdirectory(${OSTRELLINE_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
+endif()
+include(GoogleTest)
+
+# ostrelline_add_test(NAME SOURCES... [LIBS libs...])
+# One GoogleTest executable; its cases are listed when ctest runs (through
+# Wine in the Windows builds), so building never starts the emulator.
+function(ostrelline_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest_main)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES TIMEOUT 600)
+endfunction()
