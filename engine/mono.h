@@ -1,0 +1,30 @@
+// The one-channel loop behind the Audio Unit kernel: any number of channels,
+// one ChannelState each, 32-bit float only, every sample dithered.
+//
+// It departs from the stereo loops in two ways: no separation rule (each
+// channel's word runs by itself), and the dither's product and sum are formed
+// in extended precision, then rounded to double and only then to float.
+#pragma once
+
+#include "cascade.h"
+#include "coefficients.h"
+
+#include <cstdint>
+
+namespace ostrelline {
+
+// Filter memories to 0.0 and a fresh word from rand(): the kernel's reset.
+void resetChannel(ChannelState& state);
+
+// x plus its dither, formed in long double (an 80-bit x87 value on x86 Linux
+// and Windows; where long double is double this is the double arithmetic),
+// rounded to double and then to float. The word is this frame's, already
+// stepped.
+float ditherExtendedToFloat(double x, std::uint32_t word, int exponent);
+
+// source and destination advance by stride samples from one frame to the
+// next and may be the same memory.
+void processChannel(ChannelState& state, const EqCoefficients& coefficients, const float* source,
+                    float* destination, std::uint32_t frames, std::uint32_t stride);
+
+} // namespace ostrelline
