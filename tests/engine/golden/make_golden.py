@@ -10,6 +10,7 @@ which come from the C library's pow, within one ulp).
 import math
 import os
 import struct
+from fractions import Fraction
 
 INV_44100 = struct.unpack("<d", struct.pack("<Q", 0x3EF7C6F8C751F177))[0]
 MASK32 = 0xFFFFFFFF
@@ -110,6 +111,49 @@ def stereo_frames(gains, ks, wl, wr, inl, inr, single):
     return outl, outr, wl, wr
 
 
+def round_to_bits(q, p):
+    """q rounded to nearest-even with a p-bit significand (no exponent limits:
+    every value here is far inside both formats' normal range)."""
+    if q == 0:
+        return Fraction(0)
+    sign = -1 if q < 0 else 1
+    q = abs(q)
+    e = q.numerator.bit_length() - q.denominator.bit_length()
+    if Fraction(2) ** e > q:
+        e -= 1
+    scale = Fraction(2) ** (p - 1 - e)
+    m = q * scale
+    n = m.numerator // m.denominator
+    rest = m - n
+    if rest > Fraction(1, 2) or (rest == Fraction(1, 2) and n % 2 == 1):
+        n += 1
+    return sign * Fraction(n) / scale
+
+
+EXTENDED_DITHER_SCALE = round_to_bits(Fraction("3.553e-44"), 64)
+
+
+def dither_extended_to_float(x, w, e):
+    """The kernel's dither: product and sum in x87 extended precision (64-bit
+    significand), the sum rounded to double, then to float."""
+    d = w - 2147483647.0
+    t = round_to_bits(Fraction(d) * EXTENDED_DITHER_SCALE, 64)
+    t = t * Fraction(2) ** (e + 62)
+    y = round_to_bits(Fraction(x) + t, 64)
+    return to_f32(float(y))
+
+
+def mono_frames(gains, ks, w, xs):
+    ch = Channel()
+    out = []
+    for x in xs:
+        y = cascade(ch, gains, ks, guard(x, w))
+        e = exponent_of_float(y)
+        w = step(w)
+        out.append(dither_extended_to_float(y, w, e))
+    return out, w
+
+
 class Lcg:
     def __init__(self, seed):
         self.state = seed
@@ -207,7 +251,33 @@ def main():
         emit_array(f, "std::uint64_t", "kDoubleInRight", [bits64(v) for v in dinr], "0x%016XULL")
         emit_array(f, "std::uint64_t", "kDoubleOutLeft", [bits64(v) for v in outl], "0x%016XULL")
         emit_array(f, "std::uint64_t", "kDoubleOutRight", [bits64(v) for v in outr], "0x%016XULL")
-        f.write("inline const std::uint32_t kDoubleFinalWords[] = {0x%08XU, 0x%08XU};\n" % (fl, fr))
+        f.write("inline const std::uint32_t kDoubleFinalWords[] = {0x%08XU, 0x%08XU};\n\n" % (fl, fr))
+
+        # One channel of the Audio Unit kernel, with its extended-precision dither.
+        _, _, gains, ks = coefficients(96000.0, to_f32(0.15), to_f32(0.85), to_f32(0.35), to_f32(0.65))
+        word = 0xFFFF8001  # 2^32 - 32767
+        f.write("inline const std::uint64_t kMonoCoefficients[] = {%s};\n" % ", ".join(
+            "0x%016XULL" % bits64(v) for v in gains + ks))
+        f.write("inline const std::uint32_t kMonoWord = 0x%08XU;\n" % word)
+        xs = signal(6, n, True)
+        ys, final = mono_frames(gains, ks, word, xs)
+        emit_array(f, "std::uint32_t", "kMonoIn", [bits32(v) for v in xs], "0x%08XU")
+        emit_array(f, "std::uint32_t", "kMonoOut", [bits32(v) for v in ys], "0x%08XU")
+        f.write("inline const std::uint32_t kMonoFinalWord = 0x%08XU;\n\n" % final)
+
+        # Outputs at a float midpoint whose dither lands the sum on a double
+        # midpoint: the extended sum rounds to a tie and then to even, the
+        # double sum does not, so the two dithers give different floats.
+        mid = 1.0 + 2.0 ** -24
+        f.write("struct DitherCase { std::uint64_t x; std::uint32_t word; int exponent; "
+                "std::uint32_t extended, plain; };\n")
+        f.write("inline const DitherCase kDitherCases[] = {\n")
+        for x, w in [(mid, 0x94317653), (mid, 0x94317654), (-mid, 0x6BCE89AB), (-mid, 0x6BCE89AA),
+                     (0.3, 0x12345678), (-0.0, 0xFFFFFFFF)]:
+            e = exponent_of_float(x)
+            f.write("    {0x%016XULL, 0x%08XU, %d, 0x%08XU, 0x%08XU},\n" % (
+                bits64(x), w, e, bits32(dither_extended_to_float(x, w, e)), bits32(to_f32(x + dither(w, e)))))
+        f.write("};\n")
 
 
 if __name__ == "__main__":
