@@ -1,0 +1,39 @@
+// The library's one way in. Hosts look for VSTPluginMain; older ones for
+// main, which is the same function exported under a second name (exports.def
+// on Windows, the alias below elsewhere).
+#include "interface/audioeffect.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+#if defined(_WIN32)
+#define OSTRELLINE_EXPORT
+#else
+#define OSTRELLINE_EXPORT __attribute__((visibility("default")))
+#endif
+
+// The host's version is only asked to learn whether a host is there at all:
+// an answer of 0 means none we can work with. Without a callback there is no
+// one to ask, and no instance either.
+extern "C" OSTRELLINE_EXPORT vst::AEffect* VST_CALLBACK VSTPluginMain(vst::AudioMasterCallback host)
+{
+    if (host == nullptr)
+        return nullptr;
+    if (host(nullptr, vst::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
+        return nullptr;
+    vst::AudioEffect* effect = vst::createEffectInstance(host);
+    return effect != nullptr ? effect->getAeffect() : nullptr;
+}
+
+#if defined(_WIN32)
+BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+{
+    return TRUE;
+}
+#else
+// C++ does not let a function be called main outside the program's own, so
+// the second name is given at the assembler level.
+extern "C" OSTRELLINE_EXPORT vst::AEffect* VST_CALLBACK vstPluginMainUnderItsOldName(vst::AudioMasterCallback host)
+    __asm__("main") __attribute__((alias("VSTPluginMain")));
+#endif
