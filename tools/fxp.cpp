@@ -144,9 +144,11 @@ FxProgram decodeProgram(const unsigned char* data, std::size_t size)
         for (std::int32_t i = 0; i < program.parameterCount; ++i) {
             const float value = bitsFloat(get32(body + 4 * i));
             // Parameter values are normalised; anything else is damage.
-            if (!(value >= 0.0f && value <= 1.0f))
-                throw MalformedPreset("parameter " + std::to_string(i) + " holds " + std::to_string(value)
-                                      + ", outside 0..1");
+            if (!(value >= 0.0f && value <= 1.0f)) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+                throw MalformedPreset("parameter " + std::to_string(i) + " holds " + text + ", outside 0..1");
+            }
             program.parameters.push_back(value);
         }
     } else {

@@ -35,7 +35,9 @@ void watchInterrupts()
     if (installed)
         return;
     installed = true;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+    // Interrupts, and the faults of a plug-in that crashes mid-file: either
+    // way the half-written file goes before the process does.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
         std::signal(signal, removePendingAndDie);
 }
 
