@@ -58,7 +58,8 @@ void float2string(float value, char* text, VstInt32 maxLen)
 
     // A float's fraction has at most 24 significant bits and each step below
     // widens it by at most 3 (times 5, then a shift), so the first nine
-    // digits come out of exact double arithmetic: truncation, not rounding.
+    // digits come out of exact double arithmetic: truncated, never rounded up
+    // by an inexact product.
     double fraction = magnitude - integerPart; // exact: same binade or below
     while (at < width) {
         fraction *= 10.0;
