@@ -51,6 +51,7 @@ void*(__cdecl* nextAlignedMalloc)(std::size_t, std::size_t);
 void*(__cdecl* nextAlignedRealloc)(void*, std::size_t, std::size_t);
 void(__cdecl* nextAlignedFree)(void*);
 char*(__cdecl* nextStrdup)(const char*);
+void(__cdecl* nextCrtLock)(int); // the C runtime's own numbered locks
 LPVOID(WINAPI* nextHeapAlloc)(HANDLE, DWORD, SIZE_T);
 LPVOID(WINAPI* nextHeapReAlloc)(HANDLE, DWORD, LPVOID, SIZE_T);
 BOOL(WINAPI* nextHeapFree)(HANDLE, DWORD, LPVOID);
@@ -112,6 +113,11 @@ char* __cdecl countedStrdup(const char* text)
 {
     countAllocation();
     return nextStrdup(text);
+}
+void __cdecl countedCrtLock(int which)
+{
+    countLock();
+    nextCrtLock(which);
 }
 LPVOID WINAPI countedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size)
 {
@@ -233,6 +239,7 @@ const Redirect* redirects(std::size_t& count)
         redirect("msvcrt.dll", "_aligned_realloc", countedAlignedRealloc, &nextAlignedRealloc),
         redirect("msvcrt.dll", "_aligned_free", countedAlignedFree, &nextAlignedFree),
         redirect("msvcrt.dll", "_strdup", countedStrdup, &nextStrdup),
+        redirect("msvcrt.dll", "_lock", countedCrtLock, &nextCrtLock),
         redirect("kernel32.dll", "HeapAlloc", countedHeapAlloc, &nextHeapAlloc),
         redirect("kernel32.dll", "HeapReAlloc", countedHeapReAlloc, &nextHeapReAlloc),
         redirect("kernel32.dll", "HeapFree", countedHeapFree, &nextHeapFree),

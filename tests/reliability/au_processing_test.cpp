@@ -1,0 +1,192 @@
+// The Audio Unit through every rate and block size, with noise, silence and
+// a full-scale square: clean output, every frame written and none beyond,
+// and a render path that neither allocates nor locks. Then bad samples in
+// the middle of a render call, against an instance seeded alike.
+#include "au_unit.h"
+#include "path_probe.h"
+#include "signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace reliability {
+namespace {
+
+constexpr double kRates[] = {8000, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 384000};
+constexpr UInt32 kBlocks[] = {1, 2, 17, 32, 64, 512, 4096, 8192};
+constexpr UInt32 kVaryingBlocks[] = {512, 1, 0, 17, 8192, 2, 64, 4096, 0, 32, 300, 1, 7, 1024, 2048, 3};
+constexpr UInt32 kLargestBlock = 8192;
+constexpr UInt32 kGuard = 16;
+constexpr UInt32 kChannels = 2;
+constexpr Signal kSignals[] = {Signal::noise, Signal::silence, Signal::square};
+constexpr float kSettings[][4] = {{0.5f, 0.5f, 0.5f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f},
+                                  {1.0f, 0.0f, 1.0f, 0.0f}};
+
+float sentinel()
+{
+    const std::uint32_t bits = 0x7fc0beefu;
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+bool isSentinel(float value)
+{
+    const float expected = sentinel();
+    return std::memcmp(&value, &expected, sizeof value) == 0;
+}
+
+class AuRatesAndBlocks : public ::testing::TestWithParam<double> {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_NE(auBundle(&error), nullptr) << error;
+    }
+};
+
+TEST_P(AuRatesAndBlocks, RenderIsCleanWithoutAllocatingOrLocking)
+{
+    const double rate = GetParam();
+    AuUnit unit;
+    ASSERT_EQ(unit.configure(rate, kChannels, kLargestBlock), noErr);
+    std::vector<std::vector<float>> in(kChannels, std::vector<float>(kLargestBlock));
+    std::vector<std::vector<float>> out(kChannels, std::vector<float>(kLargestBlock + kGuard));
+    const std::vector<const float*> inputs = {in[0].data(), in[1].data()};
+    const std::vector<float*> outputs = {out[0].data(), out[1].data()};
+    std::string firstFault;
+    PathCounts total;
+    int settings = 0;
+
+    auto renderBlock = [&](SignalSource& left, SignalSource& right, UInt32 frames, const std::string& where) {
+        left.fill(in[0].data(), frames);
+        right.fill(in[1].data(), frames);
+        for (auto& channel : out)
+            std::fill(channel.begin(), channel.end(), sentinel());
+        armProbe();
+        const OSStatus result = unit.render(inputs, outputs, frames);
+        const PathCounts counts = disarmProbe();
+        total.allocations += counts.allocations;
+        total.releases += counts.releases;
+        total.locks += counts.locks;
+        if (result != noErr && firstFault.empty())
+            firstFault = where + ": render answered " + std::to_string(result);
+        for (UInt32 c = 0; c < kChannels && firstFault.empty(); ++c) {
+            for (UInt32 i = 0; i < frames; ++i)
+                if (!isCleanSample(out[c][i])) {
+                    std::ostringstream what;
+                    what << where << ": channel " << c << " frame " << i << " of " << frames << " gives " << out[c][i];
+                    firstFault = what.str();
+                    break;
+                }
+            for (UInt32 i = frames; i < frames + kGuard; ++i)
+                if (!isSentinel(out[c][i]) && firstFault.empty())
+                    firstFault = where + ": wrote past the block's end";
+        }
+    };
+
+    for (Signal signal : kSignals) {
+        SignalSource left(signal, 3), right(signal, 11);
+        for (UInt32 frames : kBlocks) {
+            unit.setParameters(kSettings[settings++ % 4]);
+            const UInt32 count = frames >= 1024 ? 2 : 2048 / frames;
+            std::ostringstream where;
+            where << rate << " Hz, " << signalName(signal) << ", blocks of " << frames;
+            for (UInt32 b = 0; b < count; ++b)
+                renderBlock(left, right, frames, where.str());
+        }
+        for (UInt32 frames : kVaryingBlocks)
+            renderBlock(left, right, frames, std::to_string(rate) + " Hz, " + signalName(signal) + ", varying blocks");
+    }
+    EXPECT_EQ(firstFault, "");
+    EXPECT_EQ(total.allocations, 0u) << "heap allocations on the render path";
+    EXPECT_EQ(total.releases, 0u) << "heap releases on the render path";
+    EXPECT_EQ(total.locks, 0u) << "locks taken on the render path";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRate, AuRatesAndBlocks, ::testing::ValuesIn(kRates),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return std::to_string(static_cast<long>(info.param)) + "Hz";
+                         });
+
+// As for the VST front end: the bad sample may damage its own channel from
+// its frame on in that call; the other channel, and everything before it,
+// match an instance seeded alike bit for bit, and the next call is clean.
+struct AuBadSample {
+    const char* name;
+    float value;
+    bool overflows; // the memories cannot hold it, so the engine clears them
+};
+
+const AuBadSample kAuBadSamples[] = {
+    {"NaN", std::numeric_limits<float>::quiet_NaN(), true},
+    {"PlusInfinity", std::numeric_limits<float>::infinity(), true},
+    {"MinusInfinity", -std::numeric_limits<float>::infinity(), true},
+    {"LargestFinite", FLT_MAX, false},
+    {"HugeFinite", 1e30f, false},
+};
+
+class AuBadSamples : public ::testing::TestWithParam<AuBadSample> {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_NE(auBundle(&error), nullptr) << error;
+    }
+};
+
+TEST_P(AuBadSamples, DamageStaysInItsChannelFromItsFrameAndTheNextCallIsClean)
+{
+    constexpr UInt32 kBlock = 512, kBadFrame = 200;
+    const float settings[4] = {1.0f, 0.2f, 0.9f, 1.0f};
+    AuUnit reference, subject;
+    for (AuUnit* unit : {&reference, &subject}) {
+        unit->setParameters(settings);
+        std::srand(2024);
+        ASSERT_EQ(unit->configure(44100.0, kChannels, kBlock), noErr);
+    }
+    SignalSource leftSource(Signal::noise, 7), rightSource(Signal::noise, 8);
+    std::vector<float> left(kBlock), right(kBlock), badLeft(kBlock);
+    std::vector<float> refLeft(kBlock), refRight(kBlock), outLeft(kBlock), outRight(kBlock);
+    for (int block = 0; block < 4; ++block) {
+        for (UInt32 i = 0; i < kBlock; ++i) {
+            left[i] = static_cast<float>(0.5 * leftSource.next());
+            right[i] = static_cast<float>(0.5 * rightSource.next());
+        }
+        badLeft = left;
+        if (block == 1)
+            badLeft[kBadFrame] = GetParam().value;
+        ASSERT_EQ(reference.render({left.data(), right.data()}, {refLeft.data(), refRight.data()}, kBlock), noErr);
+        ASSERT_EQ(subject.render({badLeft.data(), right.data()}, {outLeft.data(), outRight.data()}, kBlock), noErr);
+        SCOPED_TRACE("block " + std::to_string(block));
+        EXPECT_EQ(0, std::memcmp(refRight.data(), outRight.data(), kBlock * sizeof(float)))
+            << "the other channel changed";
+        const UInt32 sameUpTo = block == 0 ? kBlock : block == 1 ? kBadFrame : 0;
+        EXPECT_EQ(0, std::memcmp(refLeft.data(), outLeft.data(), sameUpTo * sizeof(float)))
+            << "output before the bad sample changed";
+        if (block < 2)
+            continue;
+        double peak = 0.0;
+        for (UInt32 i = 0; i < kBlock; ++i) {
+            ASSERT_TRUE(isCleanSample(outLeft[i])) << "frame " << i << ": " << outLeft[i];
+            peak = std::fmax(peak, std::fabs(outLeft[i]));
+        }
+        if (GetParam().overflows) {
+            EXPECT_LE(peak, 4.0) << "the memories still hold the bad sample";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AuBadSamples, ::testing::ValuesIn(kAuBadSamples),
+                         [](const ::testing::TestParamInfo<AuBadSample>& info) { return info.param.name; });
+
+} // namespace
+} // namespace reliability

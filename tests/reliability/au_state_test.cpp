@@ -1,0 +1,84 @@
+// The Audio Unit's saved state: random valid settings survive a save and a
+// restore into a fresh instance bit for bit, "data" included.
+#include "au_unit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace reliability {
+namespace {
+
+std::uint32_t bitsOf(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+float floatFrom(std::uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::vector<unsigned char> dataOf(CFPropertyListRef state)
+{
+    plist_t dictionary = CFPropertyListGetPlist(state);
+    plist_t data = dictionary != nullptr ? plist_dict_get_item(dictionary, "data") : nullptr;
+    if (data == nullptr || plist_get_node_type(data) != PLIST_DATA)
+        return {};
+    char* bytes = nullptr;
+    uint64_t length = 0;
+    plist_get_data_val(data, &bytes, &length);
+    std::vector<unsigned char> copy(bytes, bytes + length);
+    free(bytes);
+    return copy;
+}
+
+TEST(AuState, RandomValidSettingsRoundTripBitForBit)
+{
+    std::string error;
+    ASSERT_NE(auBundle(&error), nullptr) << error;
+    std::mt19937 random(54321);
+    for (int trial = 0; trial < 300; ++trial) {
+        float values[4];
+        for (float& value : values)
+            value = random() % 16 == 0 ? -0.0f : floatFrom(static_cast<std::uint32_t>(random() % (bitsOf(1.0f) + 1)));
+        AuUnit first;
+        first.setParameters(values);
+        CFPropertyListRef saved = first.save();
+        ASSERT_NE(saved, nullptr);
+        const std::vector<unsigned char> data = dataOf(saved);
+        ASSERT_EQ(data.size(), 44u);
+        for (int i = 0; i < 4; ++i) {
+            const unsigned char* at = data.data() + 16 + 8 * i;
+            const std::uint32_t bits = (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16)
+                                       | (std::uint32_t{at[2]} << 8) | std::uint32_t{at[3]};
+            ASSERT_EQ(bits, bitsOf(values[i])) << "trial " << trial << ", parameter " << i;
+        }
+
+        // Through the file form too: XML text and back, as an .aupreset.
+        CFDataRef xml = CFPropertyListCreateXMLData(nullptr, saved);
+        CFPropertyListRef reread = CFPropertyListCreateFromXMLData(nullptr, xml, kCFPropertyListImmutable, nullptr);
+        ASSERT_NE(reread, nullptr);
+        AuUnit second;
+        ASSERT_EQ(second.configure(48000.0, 2, 512), noErr);
+        ASSERT_EQ(second.restore(reread), noErr) << "trial " << trial;
+        for (AudioUnitParameterID p = 0; p < 4; ++p)
+            ASSERT_EQ(bitsOf(second.parameter(p)), bitsOf(values[p])) << "trial " << trial << ", parameter " << p;
+        CFPropertyListRef again = second.save();
+        EXPECT_EQ(dataOf(again), data);
+        CFRelease(again);
+        CFRelease(reread);
+        CFRelease(xml);
+        CFRelease(saved);
+    }
+}
+
+} // namespace
+} // namespace reliability
