@@ -4,6 +4,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -280,6 +281,12 @@ void writePlot(const ResponsePlot& plot, PlotFormat format, int descriptor, cons
     }
     if (status == CAIRO_STATUS_SUCCESS)
         status = cairo_surface_status(surface);
+    owned.reset();
+    // cairo and fontconfig keep their font caches until the process ends;
+    // one picture per run needs them no longer, and a leak checker then sees
+    // only what this program itself left.
+    cairo_debug_reset_static_data();
+    FcFini();
     if (status != CAIRO_STATUS_SUCCESS)
         throw ToolError(path, std::string("cannot draw: ") + cairo_status_to_string(status));
 }

@@ -10,6 +10,7 @@
 // in the middle of a file. The other kinds are the faults a host must refuse.
 #include "vst/interface/aeffect.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -55,8 +56,7 @@ void require(bool condition)
 
 void copyText(void* destination, const char* text, std::size_t limit)
 {
-    std::strncpy(static_cast<char*>(destination), text, limit);
-    static_cast<char*>(destination)[limit] = '\0';
+    std::snprintf(static_cast<char*>(destination), limit + 1, "%s", text);
 }
 
 vst::VstIntPtr VST_CALLBACK dispatcher(vst::AEffect* effect, vst::VstInt32 opcode, vst::VstInt32 index,
@@ -156,7 +156,9 @@ vst::AEffect* makeEffect(vst::AudioMasterCallback host)
         return nullptr;
     if (FAKE_KIND == FAKE_NULL_ENTRY)
         return nullptr;
-    Fake* fake = new Fake;
+    // A record with a wrong magic cannot be closed, so it is not allocated.
+    static Fake unclosable;
+    Fake* fake = FAKE_KIND == FAKE_BAD_MAGIC ? &unclosable : new Fake;
     vst::AEffect& e = fake->effect;
     e.magic = FAKE_KIND == FAKE_BAD_MAGIC ? vst::fourCharCode('N', 'o', 'p', 'e') : vst::kEffectMagic;
     e.dispatcher = dispatcher;
@@ -177,7 +179,6 @@ vst::AEffect* makeEffect(vst::AudioMasterCallback host)
     e.uniqueID = vst::fourCharCode('F', 'k', 'E', 'q');
     e.version = 3;
     e.processReplacing = processFloat;
-    // A record with a wrong magic cannot be trusted to be closed.
     if (FAKE_KIND != FAKE_BAD_MAGIC)
         ++openInstances;
     return &e;
