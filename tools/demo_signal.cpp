@@ -66,8 +66,9 @@ int main(int argc, char** argv)
         highPassed = 0.6 * (highPassed + n - lastNoise);
         lastNoise = n;
         const double hat = hatLevel * highPassed;
-        samples[2 * i] = static_cast<float>(low + pad + 0.8 * lead + 0.6 * hat);
-        samples[2 * i + 1] = static_cast<float>(low + pad + 0.5 * lead + 1.0 * hat);
+        // About -10 dBFS at its peaks: room for an EQ boost before full scale.
+        samples[2 * i] = static_cast<float>(0.5 * (low + pad + 0.8 * lead + 0.6 * hat));
+        samples[2 * i + 1] = static_cast<float>(0.5 * (low + pad + 0.5 * lead + 1.0 * hat));
     }
     SF_INFO info {};
     info.channels = 2;
