@@ -209,7 +209,7 @@ std::vector<unsigned char> littleEndianChunk(std::initializer_list<float> values
 
 // Every test starts with no host calls recorded and ends having seen nothing
 // but version queries, each with the arguments a plug-in entry must pass.
-class Host : public testing::Test {
+class VstHost : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -233,7 +233,7 @@ protected:
 
 // ---- entry ------------------------------------------------------------------
 
-TEST_F(Host, BothExportedNamesAreTheOneEntry)
+TEST_F(VstHost, BothExportedNamesAreTheOneEntry)
 {
     EXPECT_NE(plugin().main, nullptr);
     EXPECT_EQ(plugin().main, plugin().vstPluginMain);
@@ -242,7 +242,7 @@ TEST_F(Host, BothExportedNamesAreTheOneEntry)
     EXPECT_EQ(viaMain->magic, kEffectMagic);
 }
 
-TEST_F(Host, TheVersionAnswerDecidesWhetherAnInstanceIsMade)
+TEST_F(VstHost, TheVersionAnswerDecidesWhetherAnInstanceIsMade)
 {
     const struct {
         VstIntPtr answer;
@@ -259,13 +259,13 @@ TEST_F(Host, TheVersionAnswerDecidesWhetherAnInstanceIsMade)
     }
 }
 
-TEST_F(Host, WithoutAHostCallbackThereIsNoInstance)
+TEST_F(VstHost, WithoutAHostCallbackThereIsNoInstance)
 {
     EXPECT_EQ(plugin().vstPluginMain(nullptr), nullptr);
     EXPECT_EQ(plugin().main(nullptr), nullptr);
 }
 
-TEST_F(Host, TheRecordShowsTheDeclaredIdentityAndNothingElse)
+TEST_F(VstHost, TheRecordShowsTheDeclaredIdentityAndNothingElse)
 {
     Instance e;
     ASSERT_NE(e.get(), nullptr);
@@ -309,7 +309,7 @@ void expectBoundedText(const Bytes& b, const char* text, std::size_t limit, cons
     EXPECT_TRUE(b.untouchedFrom(limit + 1)) << what << ": written past the limit";
 }
 
-TEST_F(Host, ANewInstanceShowsFourNeutralParametersByName)
+TEST_F(VstHost, ANewInstanceShowsFourNeutralParametersByName)
 {
     Instance e;
     for (VstInt32 i = 0; i < 4; ++i) {
@@ -324,7 +324,7 @@ TEST_F(Host, ANewInstanceShowsFourNeutralParametersByName)
     }
 }
 
-TEST_F(Host, ValuesAreStoredBitForBitAndDisplayedTruncated)
+TEST_F(VstHost, ValuesAreStoredBitForBitAndDisplayedTruncated)
 {
     const struct {
         float value;
@@ -349,7 +349,7 @@ TEST_F(Host, ValuesAreStoredBitForBitAndDisplayedTruncated)
     EXPECT_EQ(bitsOf(e.getParameter(1)), 0x7FC12345u);
 }
 
-TEST_F(Host, IndicesOutsideTheFourChangeAndWriteNothing)
+TEST_F(VstHost, IndicesOutsideTheFourChangeAndWriteNothing)
 {
     Instance e;
     for (VstInt32 index : {4, -1, 7, 100, std::numeric_limits<VstInt32>::min(), std::numeric_limits<VstInt32>::max()}) {
@@ -364,7 +364,7 @@ TEST_F(Host, IndicesOutsideTheFourChangeAndWriteNothing)
     EXPECT_EQ(e.parameterBits(), (std::array<std::uint32_t, 4>{0x3F000000u, 0x3F000000u, 0x3F000000u, 0x3F000000u}));
 }
 
-TEST_F(Host, ParameterQueriesLeftToTheDefaults)
+TEST_F(VstHost, ParameterQueriesLeftToTheDefaults)
 {
     Instance e;
     for (VstInt32 index : {0, 3, 99, -1})
@@ -379,7 +379,7 @@ TEST_F(Host, ParameterQueriesLeftToTheDefaults)
 
 // ---- programs and chunk -----------------------------------------------------
 
-TEST_F(Host, TheOneProgramNameIsBoundedTo24Characters)
+TEST_F(VstHost, TheOneProgramNameIsBoundedTo24Characters)
 {
     Instance e;
     VstIntPtr answer = -7;
@@ -402,7 +402,7 @@ TEST_F(Host, TheOneProgramNameIsBoundedTo24Characters)
     }
 }
 
-TEST_F(Host, ProgramQueriesLeftToTheDefaults)
+TEST_F(VstHost, ProgramQueriesLeftToTheDefaults)
 {
     Instance e;
     for (VstIntPtr program : {0, 5, -1, 1000}) {
@@ -423,7 +423,7 @@ TEST_F(Host, ProgramQueriesLeftToTheDefaults)
     expectBoundedText(e.text(effGetProgramName), "Default", 24, "after the program queries");
 }
 
-TEST_F(Host, TheChunkIsTheFourValuesAsLittleEndianFloats)
+TEST_F(VstHost, TheChunkIsTheFourValuesAsLittleEndianFloats)
 {
     Instance e;
     VstIntPtr bankAnswer = 0, programAnswer = 0;
@@ -443,7 +443,7 @@ TEST_F(Host, TheChunkIsTheFourValuesAsLittleEndianFloats)
     EXPECT_EQ(e.chunk(1), e.chunk(0));
 }
 
-TEST_F(Host, ARestoreClampsIntoRangeAndReturnsValuesInRangeBitForBit)
+TEST_F(VstHost, ARestoreClampsIntoRangeAndReturnsValuesInRangeBitForBit)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const struct {
@@ -481,7 +481,7 @@ TEST_F(Host, ARestoreClampsIntoRangeAndReturnsValuesInRangeBitForBit)
     EXPECT_EQ(other.parameterBits(), (std::array<std::uint32_t, 4>{bitsOf(0.1f), bitsOf(0.95f), 0, bitsOf(1.0f)}));
 }
 
-TEST_F(Host, AValueThatIsNotANumberKeepsThatParameterOnly)
+TEST_F(VstHost, AValueThatIsNotANumberKeepsThatParameterOnly)
 {
     Instance e;
     e.setParameter(1, 0.125f);
@@ -490,7 +490,7 @@ TEST_F(Host, AValueThatIsNotANumberKeepsThatParameterOnly)
     EXPECT_EQ(e.parameterBits(), (std::array<std::uint32_t, 4>{bitsOf(0.9f), bitsOf(0.125f), bitsOf(0.1f), bitsOf(0.5f)}));
 }
 
-TEST_F(Host, BlocksTooShortOrMissingChangeNothing)
+TEST_F(VstHost, BlocksTooShortOrMissingChangeNothing)
 {
     Instance e;
     e.setParameter(3, 0.875f);
@@ -509,7 +509,7 @@ TEST_F(Host, BlocksTooShortOrMissingChangeNothing)
     EXPECT_EQ(e.parameterBits(), before);
 }
 
-TEST_F(Host, TheHandedOutBlockBelongsToTheInstanceAndFollowsTheValues)
+TEST_F(VstHost, TheHandedOutBlockBelongsToTheInstanceAndFollowsTheValues)
 {
     Instance e;
     void* first = nullptr;
@@ -530,7 +530,7 @@ TEST_F(Host, TheHandedOutBlockBelongsToTheInstanceAndFollowsTheValues)
 
 // ---- host queries -----------------------------------------------------------
 
-TEST_F(Host, IdentityStringsAreZeroFilledToTheirLimits)
+TEST_F(VstHost, IdentityStringsAreZeroFilledToTheirLimits)
 {
     const struct {
         VstInt32 opcode;
@@ -549,7 +549,7 @@ TEST_F(Host, IdentityStringsAreZeroFilledToTheirLimits)
     }
 }
 
-TEST_F(Host, CanDoConfirmsExactlyItsThreeCapabilities)
+TEST_F(VstHost, CanDoConfirmsExactlyItsThreeCapabilities)
 {
     const struct {
         const char* text;
@@ -570,7 +570,7 @@ TEST_F(Host, CanDoConfirmsExactlyItsThreeCapabilities)
     EXPECT_EQ(e.dispatch(effCanDo, 0, 0, nullptr), -1);
 }
 
-TEST_F(Host, QueriesLeftToTheDefaultsGiveTheirFixedAnswers)
+TEST_F(VstHost, QueriesLeftToTheDefaultsGiveTheirFixedAnswers)
 {
     const struct {
         VstInt32 opcode;
@@ -619,7 +619,7 @@ TEST_F(Host, QueriesLeftToTheDefaultsGiveTheirFixedAnswers)
     }
 }
 
-TEST_F(Host, TheSpeakerArrangementQueryGivesNoArrangement)
+TEST_F(VstHost, TheSpeakerArrangementQueryGivesNoArrangement)
 {
     Instance e;
     int somewhere = 0;
@@ -633,7 +633,7 @@ TEST_F(Host, TheSpeakerArrangementQueryGivesNoArrangement)
 
 // Every number not given an answer above, deprecated or never assigned,
 // answers 0 and leaves the host's memory alone.
-TEST_F(Host, EveryOtherOpcodeAnswersZeroAndWritesNothing)
+TEST_F(VstHost, EveryOtherOpcodeAnswersZeroAndWritesNothing)
 {
     const std::vector<VstInt32> answeredElsewhere = {
         effClose, effSetProgramName, effGetProgramName, effGetParamLabel, effGetParamDisplay, effGetParamName,
@@ -657,7 +657,7 @@ TEST_F(Host, EveryOtherOpcodeAnswersZeroAndWritesNothing)
     expectBoundedText(e.text(effGetProgramName), "Default", 24, "after every opcode");
 }
 
-TEST_F(Host, NullPointersWriteNothingAndDoNotCrash)
+TEST_F(VstHost, NullPointersWriteNothingAndDoNotCrash)
 {
     Instance e;
     for (VstInt32 opcode : {effSetProgramName, effGetProgramName, effGetParamLabel, effGetParamDisplay,
@@ -670,7 +670,7 @@ TEST_F(Host, NullPointersWriteNothingAndDoNotCrash)
     expectBoundedText(e.text(effGetProgramName), "Default", 24, "after null pointers");
 }
 
-TEST_F(Host, NothingButTheVersionIsEverAskedOfTheHost)
+TEST_F(VstHost, NothingButTheVersionIsEverAskedOfTheHost)
 {
     Instance e;
     ASSERT_EQ(hostCalls.size(), 1u);
@@ -689,7 +689,7 @@ TEST_F(Host, NothingButTheVersionIsEverAskedOfTheHost)
     EXPECT_EQ(hostCalls.size(), 1u);
 }
 
-TEST_F(Host, TwoInstancesShareNothing)
+TEST_F(VstHost, TwoInstancesShareNothing)
 {
     Instance a, b;
     a.setParameter(0, 0.9f);
@@ -729,7 +729,7 @@ TEST_F(Host, TwoInstancesShareNothing)
 // srand(s): the reference's words are the plug-in's, without looking inside.
 constexpr unsigned kSeed = 20240611u;
 
-TEST_F(Host, TheInstanceDrawsItsTwoWordsFromTheProcessGenerator)
+TEST_F(VstHost, TheInstanceDrawsItsTwoWordsFromTheProcessGenerator)
 {
     std::srand(kSeed);
     const int first = std::rand(), second = std::rand(), third = std::rand();
@@ -808,7 +808,7 @@ bool sameBits(const std::vector<T>& a, const std::vector<T>& b)
 // A session as a host runs one: blocks of both formats and many lengths,
 // interleaved with parameter changes, rate changes, suspend and resume, and
 // a restore. Each block must equal the engine's, bit for bit.
-TEST_F(Host, AudioOfBothFormatsMatchesTheEngineBitForBit)
+TEST_F(VstHost, AudioOfBothFormatsMatchesTheEngineBitForBit)
 {
     enum Format { kFloat, kDouble };
     struct Step {
@@ -874,7 +874,7 @@ TEST_F(Host, AudioOfBothFormatsMatchesTheEngineBitForBit)
     EXPECT_TRUE(sameBits(runPlugIn(e, in).left, reference.run(in).left));
 }
 
-TEST_F(Host, EmptyBlocksAndMissingBuffersTouchNothing)
+TEST_F(VstHost, EmptyBlocksAndMissingBuffersTouchNothing)
 {
     std::srand(kSeed);
     Instance e;
@@ -919,7 +919,7 @@ TEST_F(Host, EmptyBlocksAndMissingBuffersTouchNothing)
     EXPECT_TRUE(sameBits(out.right, expected.right));
 }
 
-TEST_F(Host, SharedAndCrossedBuffersGiveTheResultOfSeparateOnes)
+TEST_F(VstHost, SharedAndCrossedBuffersGiveTheResultOfSeparateOnes)
 {
     const Block<float> in = material<float>(600, 17);
     std::srand(kSeed);
@@ -949,7 +949,7 @@ TEST_F(Host, SharedAndCrossedBuffersGiveTheResultOfSeparateOnes)
 
 // Independent of the engine: with every control at 0.5 each band's gain is 1,
 // so the 64-bit path gives the input back up to the rounding of the cascade.
-TEST_F(Host, NeutralSettingsPassTheSignalThrough)
+TEST_F(VstHost, NeutralSettingsPassTheSignalThrough)
 {
     Instance e;
     e.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);

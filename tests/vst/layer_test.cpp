@@ -73,7 +73,7 @@ VstIntPtr dispatch(AEffect* e, VstInt32 opcode, VstInt32 index = 0, VstIntPtr va
     return e->dispatcher(e, opcode, index, value, ptr, opt);
 }
 
-class Layer : public testing::Test {
+class VstLayer : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -82,7 +82,7 @@ protected:
     }
 };
 
-TEST_F(Layer, ResumeRequestsMidiOnlyWhenThePlugInSaysItTakesIt)
+TEST_F(VstLayer, ResumeRequestsMidiOnlyWhenThePlugInSaysItTakesIt)
 {
     const struct {
         VstInt32 answer;
@@ -110,7 +110,7 @@ TEST_F(Layer, ResumeRequestsMidiOnlyWhenThePlugInSaysItTakesIt)
     }
 }
 
-TEST_F(Layer, CloseReachesThePlugInThenDeletesItAndAnswersOne)
+TEST_F(VstLayer, CloseReachesThePlugInThenDeletesItAndAnswersOne)
 {
     auto* probe = new Probe(0);
     AEffect* e = probe->getAeffect();
@@ -119,7 +119,7 @@ TEST_F(Layer, CloseReachesThePlugInThenDeletesItAndAnswersOne)
     EXPECT_EQ(probesDestroyed, before + 1);
 }
 
-TEST_F(Layer, OnlyProgramNumbersInTheListArePassedOn)
+TEST_F(VstLayer, OnlyProgramNumbersInTheListArePassedOn)
 {
     auto* probe = new Probe(3);
     AEffect* e = probe->getAeffect();
@@ -131,7 +131,7 @@ TEST_F(Layer, OnlyProgramNumbersInTheListArePassedOn)
     dispatch(e, vst::effClose);
 }
 
-TEST_F(Layer, NullTextsNeverReachThePlugIn)
+TEST_F(VstLayer, NullTextsNeverReachThePlugIn)
 {
     auto* probe = new Probe(0);
     AEffect* e = probe->getAeffect();
@@ -145,7 +145,7 @@ TEST_F(Layer, NullTextsNeverReachThePlugIn)
     dispatch(e, vst::effClose);
 }
 
-TEST_F(Layer, ChunkSizesPastThe32BitRangeAreSaturatedNotWrapped)
+TEST_F(VstLayer, ChunkSizesPastThe32BitRangeAreSaturatedNotWrapped)
 {
     auto* probe = new Probe(0);
     AEffect* e = probe->getAeffect();
@@ -163,7 +163,7 @@ TEST_F(Layer, ChunkSizesPastThe32BitRangeAreSaturatedNotWrapped)
     dispatch(e, vst::effClose);
 }
 
-TEST_F(Layer, AnExceptionFromThePlugInStopsAtTheDispatcher)
+TEST_F(VstLayer, AnExceptionFromThePlugInStopsAtTheDispatcher)
 {
     auto* probe = new Probe(0);
     AEffect* e = probe->getAeffect();
@@ -171,7 +171,7 @@ TEST_F(Layer, AnExceptionFromThePlugInStopsAtTheDispatcher)
     EXPECT_EQ(dispatch(e, vst::effClose), 1);
 }
 
-TEST_F(Layer, SpeakerArrangementQueryClearsBothHostPointersOrNeither)
+TEST_F(VstLayer, SpeakerArrangementQueryClearsBothHostPointersOrNeither)
 {
     auto* probe = new Probe(0);
     AEffect* e = probe->getAeffect();
