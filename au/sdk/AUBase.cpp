@@ -586,6 +586,48 @@ void AUBase::SetPresentPreset(SInt32 number, CFStringRef name)
 
 // ---- The dispatcher
 
+namespace {
+
+// A get: a null buffer asks for the size, a zero size is refused, and a buffer
+// smaller than the property gets as much of it as fits.
+OSStatus GetPropertyRequest(AUBase& unit, AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                            void* outData, UInt32& ioDataSize)
+{
+    UInt32 actualSize = 0;
+    Boolean writable = false;
+    if (outData == nullptr) {
+        const OSStatus result = unit.DispatchGetPropertyInfo(id, scope, element, actualSize, writable);
+        ioDataSize = result == noErr ? actualSize : 0;
+        return result;
+    }
+    const UInt32 clientSize = ioDataSize;
+    if (clientSize == 0)
+        return paramErr;
+    OSStatus result = unit.DispatchGetPropertyInfo(id, scope, element, actualSize, writable);
+    if (result != noErr) {
+        ioDataSize = 0;
+        return result;
+    }
+    std::unique_ptr<char[]> whole;
+    void* destination = outData;
+    if (clientSize < actualSize) {
+        whole = std::make_unique<char[]>(actualSize);
+        destination = whole.get();
+    }
+    result = unit.DispatchGetProperty(id, scope, element, destination);
+    if (result != noErr) {
+        ioDataSize = 0;
+        return result;
+    }
+    if (whole)
+        std::memcpy(outData, whole.get(), clientSize);
+    else
+        ioDataSize = actualSize;
+    return noErr;
+}
+
+} // namespace
+
 ComponentResult AUBase::ComponentEntryDispatch(ComponentParameters* params, AUBase* This)
 {
     if (This == nullptr)
@@ -603,13 +645,18 @@ ComponentResult AUBase::ComponentEntryDispatch(ComponentParameters* params, AUBa
         const ComponentRequestArguments a(*params, 5);
         auto* outDataSize = a.Pointer<UInt32*>(3);
         auto* outWritable = a.Pointer<Boolean*>(4);
+        // Written first, so a refusal of any kind leaves a defined answer.
+        if (outDataSize != nullptr)
+            *outDataSize = 0;
+        if (outWritable != nullptr)
+            *outWritable = false;
         UInt32 dataSize = 0;
         Boolean writable = false;
         const OSStatus result = This->DispatchGetPropertyInfo(a.Number(0), a.Number(1), a.Number(2), dataSize, writable);
-        if (outDataSize != nullptr)
-            *outDataSize = result == noErr ? dataSize : 0;
-        if (outWritable != nullptr)
-            *outWritable = result == noErr ? writable : false;
+        if (result == noErr && outDataSize != nullptr)
+            *outDataSize = dataSize;
+        if (result == noErr && outWritable != nullptr)
+            *outWritable = writable;
         return result;
     }
 
@@ -622,37 +669,12 @@ ComponentResult AUBase::ComponentEntryDispatch(ComponentParameters* params, AUBa
         auto* ioDataSize = a.Pointer<UInt32*>(4);
         if (ioDataSize == nullptr)
             return paramErr;
-        UInt32 actualSize = 0;
-        Boolean writable = false;
-        if (outData == nullptr) {
-            const OSStatus result = This->DispatchGetPropertyInfo(id, scope, element, actualSize, writable);
-            *ioDataSize = result == noErr ? actualSize : 0;
-            return result;
-        }
-        const UInt32 clientSize = *ioDataSize;
-        if (clientSize == 0)
-            return paramErr;
-        OSStatus result = This->DispatchGetPropertyInfo(id, scope, element, actualSize, writable);
-        if (result != noErr)
-            return result;
-        // A smaller buffer than the property gets as much of it as fits.
-        std::unique_ptr<char[]> whole;
-        void* destination = outData;
-        if (clientSize < actualSize) {
-            whole = std::make_unique<char[]>(actualSize);
-            destination = whole.get();
-        }
-        result = This->DispatchGetProperty(id, scope, element, destination);
-        if (result != noErr) {
+        try {
+            return GetPropertyRequest(*This, id, scope, element, outData, *ioDataSize);
+        } catch (...) {
             *ioDataSize = 0;
-            return result;
+            throw;
         }
-        if (whole) {
-            std::memcpy(outData, whole.get(), clientSize);
-        } else {
-            *ioDataSize = actualSize;
-        }
-        return noErr;
     }
 
     case kAudioUnitSetPropertySelect: {
