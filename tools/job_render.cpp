@@ -208,6 +208,8 @@ std::string decibels(double amplitude)
 std::string speed(double audioSeconds, double seconds)
 {
     char text[32];
+    if (audioSeconds <= 0.0)
+        return "no audio to time";
     if (seconds <= 0.0)
         return "too fast to time";
     std::snprintf(text, sizeof text, "%.0fx real time", audioSeconds / seconds);

@@ -155,7 +155,9 @@ void printParameterTable(PluginInstance& plugin)
         std::printf("  %-2d %-10s ", i, plugin.parameterName(i).c_str());
         char value[32];
         std::snprintf(value, sizeof value, "%.9g", static_cast<double>(plugin.parameter(i)));
-        std::printf("%-13s %s %s\n", value, plugin.parameterDisplay(i).c_str(), plugin.parameterLabel(i).c_str());
+        const std::string label = plugin.parameterLabel(i);
+        std::printf("%-13s %s%s%s\n", value, plugin.parameterDisplay(i).c_str(), label.empty() ? "" : " ",
+                    label.c_str());
     }
 }
 

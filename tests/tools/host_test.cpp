@@ -57,7 +57,7 @@ std::string substitute(std::string text, const std::map<std::string, std::string
 
 } // namespace
 
-TEST(Host, EveryFailureExitsTwoWithOneLineNamingTheCulpritAndLeavesNoFileBehind)
+TEST(CommandLineHost, EveryFailureExitsTwoWithOneLineNamingTheCulpritAndLeavesNoFileBehind)
 {
     ScratchFolder dir;
     writeSound(dir.file("in.wav"), tones(2, 2000));
@@ -171,7 +171,7 @@ TEST(Host, EveryFailureExitsTwoWithOneLineNamingTheCulpritAndLeavesNoFileBehind)
     EXPECT_EQ(tooltest::readBytes(dir.file("in.wav")), inBefore);
 }
 
-TEST(Host, AFailedRunLeavesAnExistingOutputAsItWas)
+TEST(CommandLineHost, AFailedRunLeavesAnExistingOutputAsItWas)
 {
     ScratchFolder dir;
     writeSound(dir.file("in.wav"), tones(2, 3000));
@@ -188,7 +188,7 @@ TEST(Host, AFailedRunLeavesAnExistingOutputAsItWas)
     EXPECT_EQ(dir.entries(), (std::vector<std::string> {"in.wav", "out.wav"}));
 }
 
-TEST(Host, EveryChannelComesBackOnItsOwnChannelWhateverTheChannelCount)
+TEST(CommandLineHost, EveryChannelComesBackOnItsOwnChannelWhateverTheChannelCount)
 {
     ScratchFolder dir;
     for (int channels : {1, 2, 3, 5, 8}) {
@@ -209,7 +209,7 @@ TEST(Host, EveryChannelComesBackOnItsOwnChannelWhateverTheChannelCount)
     }
 }
 
-TEST(Host, BlocksOfAnySizeGiveTheSameFileAndNeverExceedTheSizeGiven)
+TEST(CommandLineHost, BlocksOfAnySizeGiveTheSameFileAndNeverExceedTheSizeGiven)
 {
     ScratchFolder dir;
     const Sound in = tones(2, 5000);
@@ -226,7 +226,7 @@ TEST(Host, BlocksOfAnySizeGiveTheSameFileAndNeverExceedTheSizeGiven)
     }
 }
 
-TEST(Host, TheOutputKeepsTheInputsFormatUnlessToldOtherwise)
+TEST(CommandLineHost, TheOutputKeepsTheInputsFormatUnlessToldOtherwise)
 {
     ScratchFolder dir;
     const Sound in = tones(2, 3000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
@@ -263,7 +263,7 @@ TEST(Host, TheOutputKeepsTheInputsFormatUnlessToldOtherwise)
     EXPECT_EQ(out.channels, 2);
 }
 
-TEST(Host, ABoostPastFullScaleInAnIntegerFileClipsInsteadOfWrappingRound)
+TEST(CommandLineHost, ABoostPastFullScaleInAnIntegerFileClipsInsteadOfWrappingRound)
 {
     ScratchFolder dir;
     Sound in;
@@ -278,7 +278,7 @@ TEST(Host, ABoostPastFullScaleInAnIntegerFileClipsInsteadOfWrappingRound)
     EXPECT_EQ(out.samples, (std::vector<double> {32767.0 / 32768.0, -1.0, 0.5, -0.5}));
 }
 
-TEST(Host, DoubleProcessingFallsBackToThirtyTwoBitsWhenThePluginHasNone)
+TEST(CommandLineHost, DoubleProcessingFallsBackToThirtyTwoBitsWhenThePluginHasNone)
 {
     ScratchFolder dir;
     const Sound in = tones(2, 2000);
@@ -293,7 +293,7 @@ TEST(Host, DoubleProcessingFallsBackToThirtyTwoBitsWhenThePluginHasNone)
         ASSERT_EQ(out.samples[i], in.samples[i] * 0.5);
 }
 
-TEST(Host, APluginWithOnlyTheOldEntryNameLoads)
+TEST(CommandLineHost, APluginWithOnlyTheOldEntryNameLoads)
 {
     const tooltest::RunResult run = runTool({"info", "--plugin", FAKE_OLD_ENTRY_NAME});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -301,7 +301,7 @@ TEST(Host, APluginWithOnlyTheOldEntryNameLoads)
     EXPECT_NE(run.out.find("unique id   'FkEq', version 3"), std::string::npos) << run.out;
 }
 
-TEST(Host, ThePresetOfARenderActsAsItsValuesWouldAndSetValuesWinOverIt)
+TEST(CommandLineHost, ThePresetOfARenderActsAsItsValuesWouldAndSetValuesWinOverIt)
 {
     ScratchFolder dir;
     const Sound in = tones(2, 2000);
@@ -328,7 +328,7 @@ TEST(Host, ThePresetOfARenderActsAsItsValuesWouldAndSetValuesWinOverIt)
     }
 }
 
-TEST(Host, TheSummaryGivesEachChannelsLevelsInDecibelsAndTheSpeed)
+TEST(CommandLineHost, TheSummaryGivesEachChannelsLevelsInDecibelsAndTheSpeed)
 {
     ScratchFolder dir;
     Sound in;
@@ -349,7 +349,7 @@ TEST(Host, TheSummaryGivesEachChannelsLevelsInDecibelsAndTheSpeed)
     EXPECT_NE(out[6].find("real time"), std::string::npos) << run.out;
 }
 
-TEST(Host, TheMeasuredResponseOfAPureGainIsFlatAtThatGain)
+TEST(CommandLineHost, TheMeasuredResponseOfAPureGainIsFlatAtThatGain)
 {
     ScratchFolder dir;
     for (const char* plugin : {FAKE_NORMAL, FAKE_NO_DOUBLE}) {
@@ -367,7 +367,7 @@ TEST(Host, TheMeasuredResponseOfAPureGainIsFlatAtThatGain)
     }
 }
 
-TEST(Host, EveryJobHasHelpThatNeedsNoPlugin)
+TEST(CommandLineHost, EveryJobHasHelpThatNeedsNoPlugin)
 {
     for (const char* job : {"render", "response", "preset", "info"}) {
         const tooltest::RunResult run = runTool({job, "--help", "--plugin", "/nonexistent.so"});
