@@ -13,7 +13,7 @@ CFDataRef Text(const std::string& text)
     return CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(text.data()), static_cast<CFIndex>(text.size()));
 }
 
-TEST(CoreFoundation, ConstantStringsNeedNoCounting)
+TEST(AuCoreFoundation, ConstantStringsNeedNoCounting)
 {
     CFStringRef name = CFSTR("High");
     EXPECT_EQ(name, CFRetain(name));
@@ -24,7 +24,7 @@ TEST(CoreFoundation, ConstantStringsNeedNoCounting)
     EXPECT_EQ("High", CFStringGetText(name));
 }
 
-TEST(CoreFoundation, ObjectsLiveUntilTheirLastRelease)
+TEST(AuCoreFoundation, ObjectsLiveUntilTheirLastRelease)
 {
     CFStringRef text = CFStringCreateWithCString(nullptr, "Bass", kCFStringEncodingUTF8);
     EXPECT_EQ(1, CFGetRetainCount(text));
@@ -35,7 +35,7 @@ TEST(CoreFoundation, ObjectsLiveUntilTheirLastRelease)
     CFRelease(text);
 }
 
-TEST(CoreFoundation, AStringIsCopiedOutOnlyWhenItFits)
+TEST(AuCoreFoundation, AStringIsCopiedOutOnlyWhenItFits)
 {
     CFStringRef text = CFStringCreateWithCString(nullptr, "LMid", kCFStringEncodingUTF8);
     char buffer[5] = {'x', 'x', 'x', 'x', 'x'};
@@ -46,7 +46,7 @@ TEST(CoreFoundation, AStringIsCopiedOutOnlyWhenItFits)
     CFRelease(text);
 }
 
-TEST(CoreFoundation, PropertyListsTravelAsXml)
+TEST(AuCoreFoundation, PropertyListsTravelAsXml)
 {
     const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
                             "<key>version</key><integer>0</integer><key>data</key><data>AAECAw==</data>"
@@ -74,7 +74,7 @@ TEST(CoreFoundation, PropertyListsTravelAsXml)
     CFRelease(again);
 }
 
-TEST(CoreFoundation, TextThatIsNoPropertyListGivesNullAndAReason)
+TEST(AuCoreFoundation, TextThatIsNoPropertyListGivesNullAndAReason)
 {
     for (const char* text : {"", "not xml at all", "<plist version=\"1.0\"><dict><key>a</key>"}) {
         SCOPED_TRACE(text);
@@ -87,7 +87,7 @@ TEST(CoreFoundation, TextThatIsNoPropertyListGivesNullAndAReason)
     }
 }
 
-TEST(CoreFoundation, ByteStringsLendTheirBytes)
+TEST(AuCoreFoundation, ByteStringsLendTheirBytes)
 {
     const UInt8 bytes[] = {9, 8, 7};
     CFDataRef data = CFDataCreate(nullptr, bytes, 3);

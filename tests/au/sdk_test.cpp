@@ -88,7 +88,7 @@ struct Input {
     }
 };
 
-class ProbeHost : public ::testing::Test {
+class AuProbeHost : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -139,7 +139,7 @@ protected:
     std::vector<std::vector<Float32>> output;
 };
 
-TEST_F(ProbeHost, AResetRequestResetsEveryKernelInChannelOrder)
+TEST_F(AuProbeHost, AResetRequestResetsEveryKernelInChannelOrder)
 {
     Start(4, false, true);
     EXPECT_TRUE(gLog.resets.empty()) << "the base leaves the first reset to the effect";
@@ -147,7 +147,7 @@ TEST_F(ProbeHost, AResetRequestResetsEveryKernelInChannelOrder)
     EXPECT_EQ((std::vector<UInt32>{0, 1, 2, 3}), gLog.resets);
 }
 
-TEST_F(ProbeHost, AnInterleavedBufferGivesEachKernelItsOffsetAndTheChannelCountAsStride)
+TEST_F(AuProbeHost, AnInterleavedBufferGivesEachKernelItsOffsetAndTheChannelCountAsStride)
 {
     Start(3, true, false);
     RenderFrames(5);
@@ -165,7 +165,7 @@ TEST_F(ProbeHost, AnInterleavedBufferGivesEachKernelItsOffsetAndTheChannelCountA
         EXPECT_EQ(static_cast<Float32>(i) + 1.0f, output[0][i]);
 }
 
-TEST_F(ProbeHost, SeparateBuffersGiveEachKernelItsBufferAndStrideOne)
+TEST_F(AuProbeHost, SeparateBuffersGiveEachKernelItsBufferAndStrideOne)
 {
     Start(2, false, true);
     RenderFrames(7);
@@ -180,7 +180,7 @@ TEST_F(ProbeHost, SeparateBuffersGiveEachKernelItsBufferAndStrideOne)
     }
 }
 
-TEST_F(ProbeHost, ScheduledChangesSliceTheCallAtTheirOffsets)
+TEST_F(AuProbeHost, ScheduledChangesSliceTheCallAtTheirOffsets)
 {
     Start(2, false, false);
     auto immediate = [](UInt32 offset, Float32 value) {
@@ -216,7 +216,7 @@ TEST_F(ProbeHost, ScheduledChangesSliceTheCallAtTheirOffsets)
     EXPECT_EQ(8.0f, after) << "changes at or past the end are made after the call, in offset order";
 }
 
-TEST_F(ProbeHost, AZeroFrameCallStillCallsEveryKernelOnce)
+TEST_F(AuProbeHost, AZeroFrameCallStillCallsEveryKernelOnce)
 {
     Start(3, false, true);
     RenderFrames(0);
@@ -225,7 +225,7 @@ TEST_F(ProbeHost, AZeroFrameCallStillCallsEveryKernelOnce)
         EXPECT_EQ(0u, call.frames);
 }
 
-TEST_F(ProbeHost, TheOutputIsSilentOnlyWhenEveryKernelLeavesItSo)
+TEST_F(AuProbeHost, TheOutputIsSilentOnlyWhenEveryKernelLeavesItSo)
 {
     struct Case {
         bool inPlace, clearSilence;
@@ -252,7 +252,7 @@ TEST_F(ProbeHost, TheOutputIsSilentOnlyWhenEveryKernelLeavesItSo)
     }
 }
 
-TEST_F(ProbeHost, WithATailSilenceIsBelievedOnlyOnceTheTailHasPassed)
+TEST_F(AuProbeHost, WithATailSilenceIsBelievedOnlyOnceTheTailHasPassed)
 {
     gLog.tailSeconds = 0.01; // 10 frames at 1 kHz
     Start(1, false, false, 1000.0);
@@ -266,7 +266,7 @@ TEST_F(ProbeHost, WithATailSilenceIsBelievedOnlyOnceTheTailHasPassed)
     EXPECT_EQ(0u, RenderFrames(4) & kAudioUnitRenderAction_OutputIsSilence) << "sound restarts the tail";
 }
 
-TEST_F(ProbeHost, BypassCallsNoKernel)
+TEST_F(AuProbeHost, BypassCallsNoKernel)
 {
     Start(2, true, false);
     const UInt32 on = 1;
@@ -281,7 +281,7 @@ TEST_F(ProbeHost, BypassCallsNoKernel)
     EXPECT_EQ((std::vector<UInt32>{0, 1}), gLog.resets);
 }
 
-TEST_F(ProbeHost, ACallbackThatSpoilsTheBufferListIsRefused)
+TEST_F(AuProbeHost, ACallbackThatSpoilsTheBufferListIsRefused)
 {
     Start(2, false, false);
     struct Spoiler {
@@ -305,7 +305,7 @@ TEST_F(ProbeHost, ACallbackThatSpoilsTheBufferListIsRefused)
     EXPECT_TRUE(gLog.calls.empty());
 }
 
-TEST(ComponentHost, AnOpenThatFailsLeavesNoInstance)
+TEST(AuComponentHost, AnOpenThatFailsLeavesNoInstance)
 {
     struct Refusing {
         static ComponentResult Entry(ComponentParameters*, Handle) { return -4321; }
