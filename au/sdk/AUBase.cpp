@@ -588,6 +588,22 @@ void AUBase::SetPresentPreset(SInt32 number, CFStringRef name)
 
 namespace {
 
+// A value cut short cannot carry its reference to the host, which could
+// never release it: the object the property made or retained for it goes.
+void ReleaseUndelivered(AudioUnitPropertyID id, const void* value)
+{
+    CFTypeRef object = nullptr;
+    if (id == kAudioUnitProperty_ClassInfo || id == kAudioUnitProperty_ElementName) {
+        std::memcpy(&object, value, sizeof object);
+    } else if (id == kAudioUnitProperty_PresentPreset) {
+        AUPreset preset;
+        std::memcpy(&preset, value, sizeof preset);
+        object = preset.presetName;
+    }
+    if (object != nullptr)
+        CFRelease(object);
+}
+
 // A get: a null buffer asks for the size, a zero size is refused, and a buffer
 // smaller than the property gets as much of it as fits.
 OSStatus GetPropertyRequest(AUBase& unit, AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
@@ -619,10 +635,12 @@ OSStatus GetPropertyRequest(AUBase& unit, AudioUnitPropertyID id, AudioUnitScope
         ioDataSize = 0;
         return result;
     }
-    if (whole)
+    if (whole) {
         std::memcpy(outData, whole.get(), clientSize);
-    else
+        ReleaseUndelivered(id, whole.get());
+    } else {
         ioDataSize = actualSize;
+    }
     return noErr;
 }
 

@@ -80,5 +80,22 @@ TEST(AuState, RandomValidSettingsRoundTripBitForBit)
     }
 }
 
+// A host that asks with too small a buffer gets as many bytes as fit; the
+// dictionary made for the answer must not be lost on the way (the sanitizer
+// build's leak check catches it). Found by the request fuzzer.
+TEST(AuState, ASaveIntoTooSmallABufferLeaksNothing)
+{
+    std::string error;
+    ASSERT_NE(auBundle(&error), nullptr) << error;
+    AuUnit unit;
+    ASSERT_TRUE(unit);
+    for (UInt32 size = 1; size < sizeof(CFPropertyListRef); ++size) {
+        unsigned char out[sizeof(CFPropertyListRef)] = {};
+        UInt32 ioSize = size;
+        AudioUnitGetProperty(unit.get(), kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, out, &ioSize);
+        EXPECT_LE(ioSize, size);
+    }
+}
+
 } // namespace
 } // namespace reliability
