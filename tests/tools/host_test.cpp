@@ -278,6 +278,21 @@ TEST(CommandLineHost, ABoostPastFullScaleInAnIntegerFileClipsInsteadOfWrappingRo
     EXPECT_EQ(out.samples, (std::vector<double> {32767.0 / 32768.0, -1.0, 0.5, -0.5}));
 }
 
+TEST(CommandLineHost, IntegerSamplesNearFullScaleComeBackUnchangedThroughUnityGain)
+{
+    // Scaled by 32767 on the way out but 32768 on the way in, they would each
+    // lose a step.
+    ScratchFolder dir;
+    Sound in;
+    in.channels = 1;
+    in.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    in.samples = {32767.0 / 32768.0, -1.0, 30001.0 / 32768.0, -30001.0 / 32768.0, 16385.0 / 32768.0};
+    writeSound(dir.file("in.wav"), in);
+    const tooltest::RunResult run = runTool({"render", dir.file("in.wav"), dir.file("out.wav"), "--plugin", FAKE_NORMAL});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readSound(dir.file("out.wav")).samples, in.samples);
+}
+
 TEST(CommandLineHost, DoubleProcessingFallsBackToThirtyTwoBitsWhenThePluginHasNone)
 {
     ScratchFolder dir;
