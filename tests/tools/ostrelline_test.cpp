@@ -370,7 +370,10 @@ TEST(OstrellineThroughTheTool, ARenderWithAPresetEqualsOneWithItsValues)
     ASSERT_EQ(runTool({"render", dir.file("in.wav"), dir.file("by-values.wav"), set[0], set[1]}).status, 0);
     ASSERT_EQ(runTool({"render", dir.file("in.wav"), dir.file("by-preset.wav"), "--preset", dir.file("p.fxp")}).status,
               0);
-    EXPECT_EQ(readBytes(dir.file("by-preset.wav")), readBytes(dir.file("by-values.wav")));
+    // Samples, not bytes: a float WAV's peak chunk carries the time of writing.
+    const Sound byValues = readSound(dir.file("by-values.wav"));
+    EXPECT_EQ(byValues.frames(), 6000);
+    EXPECT_EQ(readSound(dir.file("by-preset.wav")).samples, byValues.samples);
 }
 
 TEST(OstrellineThroughTheTool, APresetForAnotherPluginIsRefusedEverywhere)
