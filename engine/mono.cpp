@@ -7,9 +7,6 @@
 
 namespace ostrelline {
 
-// The long double nearest 3.553e-44, not the widened double constant.
-static constexpr long double kDitherScaleExtended = 3.553e-44L;
-
 void resetChannel(ChannelState& state)
 {
     state = ChannelState{};

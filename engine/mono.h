@@ -13,6 +13,9 @@
 
 namespace ostrelline {
 
+// The long double nearest 3.553e-44, not the widened double constant.
+inline constexpr long double kDitherScaleExtended = 3.553e-44L;
+
 // Filter memories to 0.0 and a fresh word from rand(): the kernel's reset.
 void resetChannel(ChannelState& state);
 

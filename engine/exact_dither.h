@@ -1,0 +1,29 @@
+// The dither of the float loops with the power of two built from its bit
+// pattern instead of a library call per sample; the same values as
+// ditherAmount and ditherExtendedToFloat for every word and exponent.
+#pragma once
+
+#include "exact_bits.h"
+#include "mono.h"
+#include "noise.h"
+
+#include <cstdint>
+
+namespace ostrelline {
+
+inline double exactDitherAmount(std::uint32_t word, int exponent)
+{
+    const double noise = (static_cast<double>(word) - kDitherCentre) * kDitherScale;
+    return powerOfTwo(exponent + kDitherExponentOffset) * noise;
+}
+
+inline float exactDitherExtendedToFloat(double x, std::uint32_t word, int exponent)
+{
+    const double centred = static_cast<double>(word) - kDitherCentre; // exact
+    long double t = static_cast<long double>(centred) * kDitherScaleExtended;
+    t = t * static_cast<long double>(powerOfTwo(exponent + kDitherExponentOffset));
+    const long double y = static_cast<long double>(x) + t;
+    return static_cast<float>(static_cast<double>(y));
+}
+
+} // namespace ostrelline

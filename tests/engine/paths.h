@@ -1,0 +1,49 @@
+// The block loops on each implementation this processor can run, so that
+// every test of a path runs them all.
+#pragma once
+
+#include "engine/mono.h"
+#include "engine/stereo.h"
+#include "engine/wavefront_paths.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ostrelline::testing {
+
+struct EnginePathUnderTest {
+    std::string name;
+    void (*stereoFloat)(StereoState&, const EqCoefficients&, const float*, const float*, float*, float*, std::int32_t);
+    void (*stereoDouble)(StereoState&, const EqCoefficients&, const double*, const double*, double*, double*,
+                         std::int32_t);
+    void (*mono)(ChannelState&, const EqCoefficients&, const float*, float*, std::uint32_t, std::uint32_t);
+};
+
+inline bool processorRunsAvx2()
+{
+#if defined(OSTRELLINE_X86)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+// The vectorised paths; the plain loops are the oracle they are compared with.
+inline std::vector<EnginePathUnderTest> fastPaths()
+{
+    std::vector<EnginePathUnderTest> paths;
+#if defined(OSTRELLINE_X86)
+    paths.push_back({"sse2", processStereoSse2, processStereoSse2, processChannelSse2});
+    if (processorRunsAvx2())
+        paths.push_back({"avx2", processStereoAvx2, processStereoAvx2, processChannelAvx2});
+#endif
+    return paths;
+}
+
+inline EnginePathUnderTest plainPath()
+{
+    return {"plain", processStereo, processStereo, processChannel};
+}
+
+} // namespace ostrelline::testing
