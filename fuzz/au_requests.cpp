@@ -36,9 +36,14 @@ OSStatus supply(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt3
     return noErr;
 }
 
-// Releases what a successful get of these properties hands over.
-void releaseResult(AudioUnitPropertyID id, const void* data)
+// Releases what a successful get of these properties hands over. A value
+// cut short by a small buffer carries no whole reference; the unit keeps
+// (and releases) it.
+void releaseResult(AudioUnitPropertyID id, const void* data, UInt32 written)
 {
+    const UInt32 whole = id == kAudioUnitProperty_PresentPreset ? sizeof(AUPreset) : sizeof(CFTypeRef);
+    if (written < whole)
+        return;
     switch (id) {
     case kAudioUnitProperty_ClassInfo:
     case kAudioUnitProperty_ElementName:
@@ -163,8 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (request.what == kAudioUnitGetPropertySelect && result == noErr && request.params[3] != 0) {
             UInt32 written;
             std::memcpy(&written, buffer + 8, sizeof written);
-            if (written >= sizeof(void*))
-                releaseResult(static_cast<AudioUnitPropertyID>(request.params[0]), buffer + 16);
+            releaseResult(static_cast<AudioUnitPropertyID>(request.params[0]), buffer + 16, written);
         }
     }
     CFRelease(saved);
