@@ -17,13 +17,19 @@ inline double exactDitherAmount(std::uint32_t word, int exponent)
     return powerOfTwo(exponent + kDitherExponentOffset) * noise;
 }
 
-inline float exactDitherExtendedToFloat(double x, std::uint32_t word, int exponent)
+// The extended-precision part of ditherExtendedToFloat, from its two factors
+// that double holds exactly: the word less the centre and 2^(exponent + 62).
+inline float extendedDitherSum(double x, double centred, double power)
 {
-    const double centred = static_cast<double>(word) - kDitherCentre; // exact
     long double t = static_cast<long double>(centred) * kDitherScaleExtended;
-    t = t * static_cast<long double>(powerOfTwo(exponent + kDitherExponentOffset));
+    t = t * static_cast<long double>(power);
     const long double y = static_cast<long double>(x) + t;
     return static_cast<float>(static_cast<double>(y));
+}
+
+inline float exactDitherExtendedToFloat(double x, std::uint32_t word, int exponent)
+{
+    return extendedDitherSum(x, static_cast<double>(word) - kDitherCentre, powerOfTwo(exponent + kDitherExponentOffset));
 }
 
 } // namespace ostrelline

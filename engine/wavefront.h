@@ -50,7 +50,7 @@ namespace {
 // Frames per chunk when the stages run in several groups: the buffer between
 // groups lives on the stack, and each group's wavefront fills and drains once
 // per chunk.
-constexpr std::int64_t kChunkFrames = 256;
+constexpr std::int64_t kChunkFrames = 512;
 
 template <class Lanes>
 struct LaneCoefficients {
@@ -75,12 +75,70 @@ struct LaneCoefficients {
     }
 };
 
+// One value per vector of a group. Every operation below is applied to all
+// the group's vectors before the next one starts, so the processor's window
+// always holds independent work from every vector rather than one vector's
+// long chain after another's.
+template <class Lanes>
+struct Bundle {
+    typename Lanes::V v[Lanes::kVectors];
+};
+
+template <class Lanes>
+OSTRELLINE_INLINE Bundle<Lanes> add(const Bundle<Lanes>& a, const Bundle<Lanes>& b)
+{
+    Bundle<Lanes> r;
+#pragma GCC unroll 8
+    for (int j = 0; j < Lanes::kVectors; ++j)
+        r.v[j] = Lanes::add(a.v[j], b.v[j]);
+    return r;
+}
+
+template <class Lanes>
+OSTRELLINE_INLINE Bundle<Lanes> sub(const Bundle<Lanes>& a, const Bundle<Lanes>& b)
+{
+    Bundle<Lanes> r;
+#pragma GCC unroll 8
+    for (int j = 0; j < Lanes::kVectors; ++j)
+        r.v[j] = Lanes::sub(a.v[j], b.v[j]);
+    return r;
+}
+
+template <class Lanes>
+OSTRELLINE_INLINE Bundle<Lanes> mul(const Bundle<Lanes>& a, typename Lanes::V b)
+{
+    Bundle<Lanes> r;
+#pragma GCC unroll 8
+    for (int j = 0; j < Lanes::kVectors; ++j)
+        r.v[j] = Lanes::mul(a.v[j], b);
+    return r;
+}
+
+template <class Lanes>
+OSTRELLINE_INLINE Bundle<Lanes> mul(typename Lanes::V a, const Bundle<Lanes>& b)
+{
+    Bundle<Lanes> r;
+#pragma GCC unroll 8
+    for (int j = 0; j < Lanes::kVectors; ++j)
+        r.v[j] = Lanes::mul(a, b.v[j]);
+    return r;
+}
+
+template <class Lanes>
+OSTRELLINE_INLINE Bundle<Lanes> select(const Bundle<Lanes>& mask, const Bundle<Lanes>& yes, const Bundle<Lanes>& no)
+{
+    Bundle<Lanes> r;
+#pragma GCC unroll 8
+    for (int j = 0; j < Lanes::kVectors; ++j)
+        r.v[j] = Lanes::select(mask.v[j], yes.v[j], no.v[j]);
+    return r;
+}
+
 // The memories of one group of stages, in lane order.
 template <class Lanes>
 struct LaneMemories {
-    using V = typename Lanes::V;
-    V level[3][Lanes::kVectors]; // upper, middle, lower split
-    V slew[3][Lanes::kVectors];
+    Bundle<Lanes> level[3]; // upper, middle, lower split
+    Bundle<Lanes> slew[3];
 };
 
 OSTRELLINE_INLINE SplitSection* bankOf(ChannelState& state, int split)
@@ -100,8 +158,8 @@ void gatherMemories(LaneMemories<Lanes>& m, ChannelState* const* channels, int f
                 level[lane] = section.level;
                 slew[lane] = section.slew;
             }
-            m.level[split][j] = Lanes::load(level);
-            m.slew[split][j] = Lanes::load(slew);
+            m.level[split].v[j] = Lanes::load(level);
+            m.slew[split].v[j] = Lanes::load(slew);
         }
     }
 }
@@ -112,8 +170,8 @@ void scatterMemories(const LaneMemories<Lanes>& m, ChannelState* const* channels
     for (int split = 0; split < 3; ++split) {
         for (int j = 0; j < Lanes::kVectors; ++j) {
             double level[Lanes::kWidth], slew[Lanes::kWidth];
-            Lanes::store(level, m.level[split][j]);
-            Lanes::store(slew, m.slew[split][j]);
+            Lanes::store(level, m.level[split].v[j]);
+            Lanes::store(slew, m.slew[split].v[j]);
             for (int lane = 0; lane < Lanes::kWidth; ++lane) {
                 SplitSection& section =
                     bankOf(*channels[Lanes::channelOf(lane)], split)[firstStage + Lanes::stageOf(j, lane)];
@@ -124,21 +182,21 @@ void scatterMemories(const LaneMemories<Lanes>& m, ChannelState* const* channels
     }
 }
 
-// runSection, lane by lane. Both new values come from the old level and slew.
+// runSection, lane by lane. Both new values come from the old level and
+// slew; the part of the new level that needs only those (the decay) is formed
+// by the caller, ahead of the input.
 template <class Lanes, bool kMasked>
-OSTRELLINE_INLINE typename Lanes::V runLaneSection(typename Lanes::V& level, typename Lanes::V& slew,
-                                                   typename Lanes::V k, typename Lanes::V oneMinusK,
-                                                   typename Lanes::V half, typename Lanes::V in,
-                                                   typename Lanes::V active)
+OSTRELLINE_INLINE Bundle<Lanes> runLaneSection(Bundle<Lanes>& level, Bundle<Lanes>& slew, const Bundle<Lanes>& decay,
+                                               typename Lanes::V k, typename Lanes::V half, const Bundle<Lanes>& in,
+                                               const Bundle<Lanes>& active)
 {
-    using L = Lanes;
-    const typename L::V a = level;
-    const typename L::V b = slew;
-    const typename L::V newSlew = L::mul(L::mul(L::add(L::sub(in, a), b), k), half);
-    const typename L::V newLevel = L::add(L::mul(L::add(b, a), oneMinusK), L::mul(k, in));
-    if (kMasked) {
-        slew = L::select(active, newSlew, b);
-        level = L::select(active, newLevel, a);
+    const Bundle<Lanes> a = level;
+    const Bundle<Lanes> b = slew;
+    const Bundle<Lanes> newSlew = mul(mul(add(sub(in, a), b), k), half);
+    const Bundle<Lanes> newLevel = add(decay, mul(k, in));
+    if constexpr (kMasked) {
+        slew = select(active, newSlew, b);
+        level = select(active, newLevel, a);
     } else {
         slew = newSlew;
         level = newLevel;
@@ -146,21 +204,24 @@ OSTRELLINE_INLINE typename Lanes::V runLaneSection(typename Lanes::V& level, typ
     return newLevel;
 }
 
-// runStage for the stages of vector j.
+// runStage for every stage of the group. The three decays come first: they
+// do not wait for the stage's input, and placed ahead of the chain that does
+// they are in the processor's window while it waits.
 template <class Lanes, bool kMasked>
-OSTRELLINE_INLINE typename Lanes::V runLaneStage(LaneMemories<Lanes>& m, const LaneCoefficients<Lanes>& c, int j,
-                                                 typename Lanes::V x, typename Lanes::V active)
+OSTRELLINE_INLINE Bundle<Lanes> runLaneStage(LaneMemories<Lanes>& m, const LaneCoefficients<Lanes>& c,
+                                             const Bundle<Lanes>& x, const Bundle<Lanes>& active)
 {
-    using L = Lanes;
-    using V = typename L::V;
-    const V l1 = runLaneSection<L, kMasked>(m.level[0][j], m.slew[0][j], c.coeff[0], c.oneMinusCoeff[0], c.half, x, active);
-    const V hi = L::sub(x, l1);
-    const V l2 = runLaneSection<L, kMasked>(m.level[1][j], m.slew[1][j], c.coeff[1], c.oneMinusCoeff[1], c.half, l1, active);
-    const V m1 = L::sub(l1, l2);
-    const V l3 = runLaneSection<L, kMasked>(m.level[2][j], m.slew[2][j], c.coeff[2], c.oneMinusCoeff[2], c.half, l2, active);
-    const V m2 = L::sub(l2, l3);
-    return L::add(L::add(L::add(L::mul(hi, c.gainHigh), L::mul(c.gainHMid, m1)), L::mul(c.gainLMid, m2)),
-                  L::mul(c.gainBass, l3));
+    using B = Bundle<Lanes>;
+    B decay[3];
+    for (int split = 0; split < 3; ++split)
+        decay[split] = mul(add(m.slew[split], m.level[split]), c.oneMinusCoeff[split]);
+    const B l1 = runLaneSection<Lanes, kMasked>(m.level[0], m.slew[0], decay[0], c.coeff[0], c.half, x, active);
+    const B hi = sub(x, l1);
+    const B l2 = runLaneSection<Lanes, kMasked>(m.level[1], m.slew[1], decay[1], c.coeff[1], c.half, l1, active);
+    const B m1 = sub(l1, l2);
+    const B l3 = runLaneSection<Lanes, kMasked>(m.level[2], m.slew[2], decay[2], c.coeff[2], c.half, l2, active);
+    const B m2 = sub(l2, l3);
+    return add(add(add(mul(hi, c.gainHigh), mul(c.gainHMid, m1)), mul(c.gainLMid, m2)), mul(c.gainBass, l3));
 }
 
 // One step of a group's wavefront: stage g of the group works on frame t - g.
@@ -168,29 +229,28 @@ OSTRELLINE_INLINE typename Lanes::V runLaneStage(LaneMemories<Lanes>& m, const L
 // the group's output of frame t - (kStages - 1). In masked steps some stages
 // have no frame of the block: 0 <= t - g < frames fails for them.
 template <class Lanes, bool kMasked, class Source, class Sink>
-OSTRELLINE_INLINE void groupStep(LaneMemories<Lanes>& m, typename Lanes::V (&input)[Lanes::kVectors],
-                                 const LaneCoefficients<Lanes>& c, std::int64_t t, std::int64_t frames,
-                                 Source& source, Sink& sink)
+OSTRELLINE_INLINE void groupStep(LaneMemories<Lanes>& m, Bundle<Lanes>& input, const LaneCoefficients<Lanes>& c,
+                                 std::int64_t t, std::int64_t frames, Source& source, Sink& sink)
 {
-    using V = typename Lanes::V;
     constexpr int n = Lanes::kVectors;
     constexpr int depth = Lanes::kStages - 1;
     double x[Lanes::kChannels] = {};
     if (!kMasked || t < frames)
         source.get(t, x);
-    input[0] = Lanes::enter(input[0], x);
-    V out[n];
-    for (int j = 0; j < n; ++j) {
-        const V active = kMasked ? Lanes::stagesWithin(j, static_cast<double>(t - frames), static_cast<double>(t)) : V{};
-        out[j] = runLaneStage<Lanes, kMasked>(m, c, j, input[j], active);
+    input.v[0] = Lanes::enter(input.v[0], x);
+    Bundle<Lanes> active{};
+    if constexpr (kMasked) {
+        for (int j = 0; j < n; ++j)
+            active.v[j] = Lanes::stagesWithin(j, static_cast<double>(t - frames), static_cast<double>(t));
     }
-    // input[0] keeps the last vector's outputs until Lanes::enter moves them up.
-    input[0] = out[n - 1];
+    const Bundle<Lanes> out = runLaneStage<Lanes, kMasked>(m, c, input, active);
+    // input.v[0] keeps the last vector's outputs until Lanes::enter moves them up.
+    input.v[0] = out.v[n - 1];
     for (int j = n - 1; j > 0; --j)
-        input[j] = out[j - 1];
+        input.v[j] = out.v[j - 1];
     if (!kMasked || t >= depth) {
         double y[Lanes::kChannels];
-        Lanes::leave(out[n - 1], y);
+        Lanes::leave(out.v[n - 1], y);
         sink.put(t - depth, y);
     }
 }
@@ -199,12 +259,11 @@ template <class Lanes, class Source, class Sink>
 OSTRELLINE_INLINE void runGroup(LaneMemories<Lanes>& memories, const LaneCoefficients<Lanes>& c,
                                 std::int64_t frames, Source& source, Sink& sink)
 {
-    using V = typename Lanes::V;
     constexpr std::int64_t depth = Lanes::kStages - 1;
     LaneMemories<Lanes> m = memories;
-    V input[Lanes::kVectors];
-    for (V& v : input)
-        v = Lanes::broadcast(0.0);
+    Bundle<Lanes> input;
+    for (int j = 0; j < Lanes::kVectors; ++j)
+        input.v[j] = Lanes::broadcast(0.0);
     const std::int64_t fullFrom = depth < frames ? depth : frames;
     std::int64_t t = 0;
     for (; t < fullFrom; ++t)
@@ -216,24 +275,24 @@ OSTRELLINE_INLINE void runGroup(LaneMemories<Lanes>& memories, const LaneCoeffic
     memories = m;
 }
 
-// Between groups: frame i's values at chunk[i * channels].
+// Between groups, and from the last group to the exit: one row per channel.
 template <int kChannels>
 struct ChunkBuffer {
-    double value[kChunkFrames * kChannels];
+    double channel[kChannels][kChunkFrames];
     OSTRELLINE_INLINE void get(std::int64_t t, double* x) const
     {
         for (int ch = 0; ch < kChannels; ++ch)
-            x[ch] = value[t * kChannels + ch];
+            x[ch] = channel[ch][t];
     }
     OSTRELLINE_INLINE void put(std::int64_t i, const double* y)
     {
         for (int ch = 0; ch < kChannels; ++ch)
-            value[i * kChannels + ch] = y[ch];
+            channel[ch][i] = y[ch];
     }
 };
 
-// The words of one chunk's frames, each after its frame's step(s): the dither
-// of a frame leaves the last group well after the frame entered the first.
+// The words of one chunk's frames, each after its frame's step(s), for the
+// dither once the chunk has been through the cascade.
 struct ChunkWords {
     std::uint32_t word[kChunkFrames];
 };
@@ -244,8 +303,8 @@ template <class Sample>
 struct StereoEntry {
     const Sample* inLeft;
     const Sample* inRight;
-    std::uint32_t& left;
-    std::uint32_t& right;
+    std::uint32_t left; // the words, held here so that no store can alias them
+    std::uint32_t right;
     ChunkWords& leftWords;
     ChunkWords& rightWords;
 
@@ -255,45 +314,71 @@ struct StereoEntry {
         x[1] = guardDenormal(static_cast<double>(inRight[t]), right);
         stepNoise(left);
         stepNoise(right);
-        separateNoise(left, right);
+        // separateNoise without its branch: the words meet the rule in about
+        // half of all frames, at random, which no predictor follows.
+        std::uint32_t stepped = right;
+        stepNoise(stepped);
+        const bool close = static_cast<std::uint32_t>(left - right) < kSeparationDistance
+            || static_cast<std::uint32_t>(right - left) < kSeparationDistance;
+        right = close ? stepped : right;
         leftWords.word[t] = left;
         rightWords.word[t] = right;
     }
 };
 
-// The stereo loops' exit: the float loop dithers, the double loop writes the
-// cascade's results as they are.
-template <class Sample>
+// The stereo loops' exit, once the chunk has left the cascade: the float loop
+// dithers, the double loop writes the results as they are. Kept out of the
+// wavefront's loop: its chain of dependent operations per frame would hold
+// the processor's window while the cascade needs it.
+template <class Lanes, class Sample>
 struct StereoExit {
     Sample* outLeft;
     Sample* outRight;
     const ChunkWords& leftWords;
     const ChunkWords& rightWords;
 
-    OSTRELLINE_INLINE void put(std::int64_t i, const double* y)
+    OSTRELLINE_INLINE void finish(const ChunkBuffer<2>& chunk, std::int64_t frames)
     {
         if constexpr (std::is_same_v<Sample, float>) {
-            // The exponent comes from the output before dithering, the word
-            // after this frame's step (on the right, after the separation rule).
-            const int exponentLeft = roundedFloatExponent(y[0]);
-            const double l = y[0] + exactDitherAmount(leftWords.word[i], exponentLeft);
-            const int exponentRight = roundedFloatExponent(y[1]);
-            const double r = y[1] + exactDitherAmount(rightWords.word[i], exponentRight);
-            outLeft[i] = static_cast<float>(l);
-            outRight[i] = static_cast<float>(r);
+            Lanes::ditherToFloat(chunk.channel[0], leftWords.word, outLeft, frames);
+            Lanes::ditherToFloat(chunk.channel[1], rightWords.word, outRight, frames);
         } else {
-            outLeft[i] = y[0];
-            outRight[i] = y[1];
+            for (std::int64_t i = 0; i < frames; ++i) {
+                outLeft[i] = chunk.channel[0][i];
+                outRight[i] = chunk.channel[1][i];
+            }
         }
     }
 };
+
+// The float loops' dither for one channel, frame by frame: the exponent from
+// the output before dithering, the word after the frame's step (on the right,
+// after the separation rule). The lane layouts do the same several frames at
+// a time and leave the rest to this.
+OSTRELLINE_INLINE void ditherToFloatFrom(std::int64_t first, const double* y, const std::uint32_t* words, float* out,
+                                         std::int64_t frames)
+{
+    for (std::int64_t i = first; i < frames; ++i)
+        out[i] = static_cast<float>(y[i] + exactDitherAmount(words[i], roundedFloatExponent(y[i])));
+}
+
+// The dither's two factors that need no extended precision: 2^(e + 62) for
+// the exponent of y rounded to float, and the word less the centre (exact).
+OSTRELLINE_INLINE void ditherFactorsFrom(std::int64_t first, const double* y, const std::uint32_t* words, double* power,
+                                         double* centred, std::int64_t frames)
+{
+    for (std::int64_t i = first; i < frames; ++i) {
+        power[i] = powerOfTwo(roundedFloatExponent(y[i]) + kDitherExponentOffset);
+        centred[i] = static_cast<double>(words[i]) - kDitherCentre;
+    }
+}
 
 // The Audio Unit kernel's entry and exit: one channel, its own word, a
 // stride, and the extended-precision dither.
 struct MonoEntry {
     const float* source;
     std::size_t stride;
-    std::uint32_t& noise;
+    std::uint32_t noise; // held here so that no store can alias it
     ChunkWords& words;
 
     OSTRELLINE_INLINE void get(std::int64_t t, double* x)
@@ -304,33 +389,37 @@ struct MonoEntry {
     }
 };
 
+template <class Lanes>
 struct MonoExit {
     float* destination;
     std::size_t stride;
     const ChunkWords& words;
 
-    OSTRELLINE_INLINE void put(std::int64_t i, const double* y)
+    OSTRELLINE_INLINE void finish(const ChunkBuffer<1>& chunk, std::int64_t frames)
     {
-        const int exponent = roundedFloatExponent(y[0]);
-        destination[static_cast<std::size_t>(i) * stride] = exactDitherExtendedToFloat(y[0], words.word[i], exponent);
+        // The exponents' powers of two and the centred words, several frames
+        // at a time, then the extended-precision product and sum frame by frame.
+        double power[kChunkFrames], centred[kChunkFrames];
+        Lanes::ditherFactors(chunk.channel[0], words.word, power, centred, frames);
+        for (std::int64_t i = 0; i < frames; ++i)
+            destination[static_cast<std::size_t>(i) * stride] = extendedDitherSum(chunk.channel[0][i], centred[i], power[i]);
     }
 };
 
-// All eight stages over one chunk: entry -> group 0 -> ... -> exit.
+// All eight stages over one chunk: entry -> group 0 -> ... -> the chunk
+// buffer, which the exit then finishes. The entry has read every input frame
+// of the chunk before the exit writes any output, so the host's buffers may
+// be the same.
 template <class Lanes, class Entry, class Exit>
 OSTRELLINE_INLINE void runChunk(LaneMemories<Lanes> (&memories)[kStageCount / Lanes::kStages],
                                 const LaneCoefficients<Lanes>& c, std::int64_t frames, Entry& entry, Exit& exit)
 {
     constexpr int groups = kStageCount / Lanes::kStages;
-    if constexpr (groups == 1) {
-        runGroup(memories[0], c, frames, entry, exit);
-    } else {
-        ChunkBuffer<Lanes::kChannels> buffer;
-        runGroup(memories[0], c, frames, entry, buffer);
-        for (int g = 1; g < groups - 1; ++g)
-            runGroup(memories[g], c, frames, buffer, buffer);
-        runGroup(memories[groups - 1], c, frames, buffer, exit);
-    }
+    ChunkBuffer<Lanes::kChannels> buffer;
+    runGroup(memories[0], c, frames, entry, buffer);
+    for (int g = 1; g < groups; ++g)
+        runGroup(memories[g], c, frames, buffer, buffer);
+    exit.finish(buffer, frames);
 }
 
 template <class Lanes>
@@ -368,8 +457,10 @@ void runStereoWavefront(StereoState& state, const EqCoefficients& coefficients, 
     for (std::int64_t start = 0; start < frames; start += kChunkFrames) {
         const std::int64_t n = frames - start < kChunkFrames ? frames - start : kChunkFrames;
         StereoEntry<Sample> entry{inLeft + start, inRight + start, left, right, leftWords, rightWords};
-        StereoExit<Sample> exit{outLeft + start, outRight + start, leftWords, rightWords};
+        StereoExit<Lanes, Sample> exit{outLeft + start, outRight + start, leftWords, rightWords};
         runChunk(memories.group, c, n, entry, exit);
+        left = entry.left;
+        right = entry.right;
     }
     memories.scatter(channels);
     state.left.noise = left;
@@ -396,8 +487,9 @@ void runMonoWavefront(ChannelState& state, const EqCoefficients& coefficients, c
         const std::int64_t n = total - start < kChunkFrames ? total - start : kChunkFrames;
         const std::size_t offset = static_cast<std::size_t>(start) * stride;
         MonoEntry entry{source + offset, stride, noise, words};
-        MonoExit exit{destination + offset, stride, words};
+        MonoExit<Lanes> exit{destination + offset, stride, words};
         runChunk(memories.group, c, n, entry, exit);
+        noise = entry.noise;
     }
     memories.scatter(channels);
     state.noise = noise;

@@ -46,6 +46,61 @@ struct Avx2Ops {
         return _mm256_and_pd(_mm256_cmp_pd(stages, _mm256_set1_pd(after), _CMP_GT_OQ),
                              _mm256_cmp_pd(stages, _mm256_set1_pd(upTo), _CMP_LE_OQ));
     }
+
+    // y + exactDitherAmount(word, roundedFloatExponent(y)), rounded to float,
+    // four frames at a time; every operation is the scalar one, lane by lane.
+    static void ditherToFloat(const double* y, const std::uint32_t* words, float* out, std::int64_t frames)
+    {
+        std::int64_t i = 0;
+        for (; i + 4 <= frames; i += 4) {
+            const V value = _mm256_loadu_pd(y + i);
+            const __m128i exponent = roundedFloatExponents(_mm_castps_si128(_mm256_cvtpd_ps(value)));
+            const __m256i powerBits =
+                _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm_add_epi32(exponent, _mm_set1_epi32(kDitherExponentOffset + 1023))), 52);
+            const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
+            // The word as a double, exactly: as a signed number offset by 2^31, then moved back.
+            const V wordValue = _mm256_add_pd(_mm256_cvtepi32_pd(_mm_xor_si128(word, _mm_set1_epi32(INT32_MIN))),
+                                              _mm256_set1_pd(2147483648.0));
+            const V noise = _mm256_mul_pd(_mm256_sub_pd(wordValue, _mm256_set1_pd(kDitherCentre)), _mm256_set1_pd(kDitherScale));
+            const V amount = _mm256_mul_pd(_mm256_castsi256_pd(powerBits), noise);
+            _mm_storeu_ps(out + i, _mm256_cvtpd_ps(_mm256_add_pd(value, amount)));
+        }
+        ditherToFloatFrom(i, y, words, out, frames);
+    }
+
+    static void ditherFactors(const double* y, const std::uint32_t* words, double* power, double* centred,
+                              std::int64_t frames)
+    {
+        std::int64_t i = 0;
+        for (; i + 4 <= frames; i += 4) {
+            const __m128i exponent = roundedFloatExponents(_mm_castps_si128(_mm256_cvtpd_ps(_mm256_loadu_pd(y + i))));
+            const __m256i powerBits =
+                _mm256_slli_epi64(_mm256_cvtepi32_epi64(_mm_add_epi32(exponent, _mm_set1_epi32(kDitherExponentOffset + 1023))), 52);
+            _mm256_storeu_pd(power + i, _mm256_castsi256_pd(powerBits));
+            const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
+            const V wordValue = _mm256_add_pd(_mm256_cvtepi32_pd(_mm_xor_si128(word, _mm_set1_epi32(INT32_MIN))),
+                                              _mm256_set1_pd(2147483648.0));
+            _mm256_storeu_pd(centred + i, _mm256_sub_pd(wordValue, _mm256_set1_pd(kDitherCentre)));
+        }
+        ditherFactorsFrom(i, y, words, power, centred, frames);
+    }
+
+    // roundedFloatExponent of four floats given as bit patterns.
+    static __m128i roundedFloatExponents(__m128i bits)
+    {
+        const __m128i biased = _mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xFF));
+        const __m128i mantissa = _mm_and_si128(bits, _mm_set1_epi32(0x7FFFFF));
+        const __m128i normal = _mm_sub_epi32(biased, _mm_set1_epi32(126));
+        // A subnormal float is mantissa * 2^-149; the mantissa's width is the
+        // biased exponent of the mantissa converted to float (exact) less 126.
+        const __m128i width = _mm_sub_epi32(_mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(mantissa)), 23), _mm_set1_epi32(126));
+        const __m128i subnormal = _mm_sub_epi32(width, _mm_set1_epi32(149));
+        const __m128i zeroField = _mm_cmpeq_epi32(biased, _mm_setzero_si128());
+        const __m128i fullField = _mm_cmpeq_epi32(biased, _mm_set1_epi32(0xFF));
+        const __m128i zero = _mm_and_si128(zeroField, _mm_cmpeq_epi32(mantissa, _mm_setzero_si128()));
+        const __m128i exponent = _mm_blendv_epi8(normal, subnormal, zeroField);
+        return _mm_andnot_si128(_mm_or_si128(zero, fullField), exponent);
+    }
 };
 
 // kVectors vectors, vector j holding stage j (left, right) in its low half
@@ -65,9 +120,14 @@ struct Avx2StereoLanes : Avx2Ops {
     }
     static V enter(V last, const double* x)
     {
-        return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(x)), _mm256_castpd256_pd128(last), 1);
+        return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_set_pd(x[1], x[0])), _mm256_castpd256_pd128(last), 1);
     }
-    static void leave(V last, double* y) { _mm_storeu_pd(y, _mm256_extractf128_pd(last, 1)); }
+    static void leave(V last, double* y)
+    {
+        const __m128d high = _mm256_extractf128_pd(last, 1);
+        y[0] = _mm_cvtsd_f64(high);
+        y[1] = _mm_cvtsd_f64(_mm_unpackhi_pd(high, high));
+    }
 };
 
 // kVectors vectors, vector j holding stages j, j + kVectors, j + 2 kVectors
@@ -87,9 +147,13 @@ struct Avx2MonoLanes : Avx2Ops {
     static V enter(V last, const double* x)
     {
         const V moved = _mm256_permute4x64_pd(last, _MM_SHUFFLE(2, 1, 0, 0));
-        return _mm256_blend_pd(moved, _mm256_castpd128_pd256(_mm_load_sd(x)), 0x1);
+        return _mm256_blend_pd(moved, _mm256_castpd128_pd256(_mm_set_sd(x[0])), 0x1);
     }
-    static void leave(V last, double* y) { _mm_storeh_pd(y, _mm256_extractf128_pd(last, 1)); }
+    static void leave(V last, double* y)
+    {
+        const __m128d high = _mm256_extractf128_pd(last, 1);
+        y[0] = _mm_cvtsd_f64(_mm_unpackhi_pd(high, high));
+    }
 };
 
 } // namespace
