@@ -22,8 +22,8 @@ float ditherExtendedToFloat(double x, std::uint32_t word, int exponent)
     return static_cast<float>(static_cast<double>(y));
 }
 
-void processChannel(ChannelState& state, const EqCoefficients& coefficients, const float* source,
-                    float* destination, std::uint32_t frames, std::uint32_t stride)
+void processChannelPlain(ChannelState& state, const EqCoefficients& coefficients, const float* source,
+                         float* destination, std::uint32_t frames, std::uint32_t stride)
 {
     if (frames == 0)
         return;

@@ -10,8 +10,8 @@ void seedStereo(StereoState& state)
     state.right.noise = seedNoise();
 }
 
-void processStereo(StereoState& state, const EqCoefficients& coefficients, const float* inLeft,
-                   const float* inRight, float* outLeft, float* outRight, std::int32_t frames)
+void processStereoPlain(StereoState& state, const EqCoefficients& coefficients, const float* inLeft,
+                        const float* inRight, float* outLeft, float* outRight, std::int32_t frames)
 {
     if (frames <= 0)
         return;
@@ -40,8 +40,8 @@ void processStereo(StereoState& state, const EqCoefficients& coefficients, const
     recoverNonFinite(right);
 }
 
-void processStereo(StereoState& state, const EqCoefficients& coefficients, const double* inLeft,
-                   const double* inRight, double* outLeft, double* outRight, std::int32_t frames)
+void processStereoPlain(StereoState& state, const EqCoefficients& coefficients, const double* inLeft,
+                        const double* inRight, double* outLeft, double* outRight, std::int32_t frames)
 {
     if (frames <= 0)
         return;

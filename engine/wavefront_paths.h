@@ -1,7 +1,7 @@
-// The vectorised block loops, one set per instruction set. Tests and
-// benchmarks may call each directly, on a processor that has its
-// instructions. Every one of them gives the plain loops' results bit for
-// bit.
+// The vectorised block loops, one set per instruction set. The dispatcher
+// (dispatch.h) calls them; tests may call each directly, on a processor that
+// has its instructions. Every one of them gives the results of
+// processStereoPlain and processChannelPlain bit for bit.
 #pragma once
 
 #include "cascade.h"

@@ -43,7 +43,7 @@ inline std::vector<EnginePathUnderTest> fastPaths()
 
 inline EnginePathUnderTest plainPath()
 {
-    return {"plain", processStereo, processStereo, processChannel};
+    return {"plain", processStereoPlain, processStereoPlain, processChannelPlain};
 }
 
 } // namespace ostrelline::testing
