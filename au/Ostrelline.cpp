@@ -123,7 +123,7 @@ void Ostrelline::OstrellineKernel::Reset()
     ostrelline::resetChannel(mChannel);
 }
 
-ostrelline::EqCoefficients Ostrelline::OstrellineKernel::CurrentCoefficients()
+const ostrelline::EqCoefficients& Ostrelline::OstrellineKernel::CurrentCoefficients()
 {
     // The rate first, then the parameters in id order: separate statements,
     // since the order of a call's arguments is not fixed.
@@ -132,12 +132,12 @@ ostrelline::EqCoefficients Ostrelline::OstrellineKernel::CurrentCoefficients()
     const float hmid = GetParameter(kParam_HMid);
     const float lmid = GetParameter(kParam_LMid);
     const float bass = GetParameter(kParam_Bass);
-    return ostrelline::computeCoefficients(sampleRate, high, hmid, lmid, bass);
+    return ostrelline::cachedCoefficients(mSetup, sampleRate, high, hmid, lmid, bass);
 }
 
 void Ostrelline::OstrellineKernel::Process(const Float32* inSourceP, Float32* inDestP, UInt32 inFramesToProcess,
                                            UInt32 inNumChannels, bool&)
 {
-    const ostrelline::EqCoefficients coefficients = CurrentCoefficients();
+    const ostrelline::EqCoefficients& coefficients = CurrentCoefficients();
     ostrelline::processChannel(mChannel, coefficients, inSourceP, inDestP, inFramesToProcess, inNumChannels);
 }

@@ -8,6 +8,7 @@
 
 #include "engine/cascade.h"
 #include "engine/coefficients.h"
+#include "engine/setup_cache.h"
 
 enum : AudioUnitParameterID {
     kParam_High = 0,
@@ -51,10 +52,12 @@ protected:
                      bool& ioSilence) override;
 
     private:
-        // The call's set-up, from the owner's rate and parameters.
-        ostrelline::EqCoefficients CurrentCoefficients();
+        // The call's set-up, from the owner's rate and parameters; skipped
+        // while they read as the last call's.
+        const ostrelline::EqCoefficients& CurrentCoefficients();
 
         ostrelline::ChannelState mChannel;
+        ostrelline::CoefficientCache mSetup;
     };
 };
 

@@ -59,13 +59,13 @@ Ostrelline::Ostrelline(vst::AudioMasterCallback audioMaster)
 
 Ostrelline::~Ostrelline() = default;
 
-ostrelline::EqCoefficients Ostrelline::blockCoefficients() const
+const ostrelline::EqCoefficients& Ostrelline::blockCoefficients()
 {
-    return ostrelline::computeCoefficients(static_cast<double>(getSampleRate()),
-                                           paramValues[0].load(std::memory_order_relaxed),
-                                           paramValues[1].load(std::memory_order_relaxed),
-                                           paramValues[2].load(std::memory_order_relaxed),
-                                           paramValues[3].load(std::memory_order_relaxed));
+    return ostrelline::cachedCoefficients(setup, static_cast<double>(getSampleRate()),
+                                          paramValues[0].load(std::memory_order_relaxed),
+                                          paramValues[1].load(std::memory_order_relaxed),
+                                          paramValues[2].load(std::memory_order_relaxed),
+                                          paramValues[3].load(std::memory_order_relaxed));
 }
 
 // A host that hands over no buffer gets the block skipped: nothing read,
@@ -80,7 +80,7 @@ void Ostrelline::processReplacing(float** inputs, float** outputs, vst::VstInt32
     float* outRight = outputs[1];
     if (inLeft == nullptr || inRight == nullptr || outLeft == nullptr || outRight == nullptr)
         return;
-    const ostrelline::EqCoefficients coefficients = blockCoefficients();
+    const ostrelline::EqCoefficients& coefficients = blockCoefficients();
     ostrelline::processStereo(engine, coefficients, inLeft, inRight, outLeft, outRight, sampleFrames);
 }
 
@@ -94,7 +94,7 @@ void Ostrelline::processDoubleReplacing(double** inputs, double** outputs, vst::
     double* outRight = outputs[1];
     if (inLeft == nullptr || inRight == nullptr || outLeft == nullptr || outRight == nullptr)
         return;
-    const ostrelline::EqCoefficients coefficients = blockCoefficients();
+    const ostrelline::EqCoefficients& coefficients = blockCoefficients();
     ostrelline::processStereo(engine, coefficients, inLeft, inRight, outLeft, outRight, sampleFrames);
 }
 

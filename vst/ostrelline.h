@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/coefficients.h"
+#include "engine/setup_cache.h"
 #include "engine/stereo.h"
 #include "interface/audioeffectx.h"
 
@@ -41,14 +42,15 @@ public:
 private:
     // Everything a block needs besides its samples, read once at its start:
     // the host's rate and the four values, which other threads may change
-    // meanwhile. Kept apart so the set-up can be skipped when nothing changed.
-    ostrelline::EqCoefficients blockCoefficients() const;
+    // meanwhile. The set-up is skipped while they read as the last block's.
+    const ostrelline::EqCoefficients& blockCoefficients();
 
     char programName[vst::kVstMaxProgNameLen + 1];
     std::set<std::string, std::less<>> canDoStrings; // looked up without building a string
     // Written by any host thread, read by the audio thread once per block.
     std::atomic<float> paramValues[kParameterCount];
     ostrelline::StereoState engine; // both channels' banks, then words; touched only by the audio callbacks
+    ostrelline::CoefficientCache setup; // the audio callbacks' too
     // The block getChunk hands out: rewritten by each call, valid until the
     // next one or effClose, so nothing is allocated and nothing leaks.
     unsigned char chunk[kChunkSize];
