@@ -6,12 +6,18 @@ namespace ostrelline {
 
 namespace {
 
-bool banksFinite(const SplitSection (&bank)[kStageCount])
+// False for NaN too: every comparison with it is.
+bool withinLimit(double memory)
 {
-    bool finite = true;
+    return std::fabs(memory) <= kMemoryLimit;
+}
+
+bool bankUsable(const SplitSection (&bank)[kStageCount])
+{
+    bool usable = true;
     for (const SplitSection& section : bank)
-        finite = finite && std::isfinite(section.level) && std::isfinite(section.slew);
-    return finite;
+        usable = usable && withinLimit(section.level) && withinLimit(section.slew);
+    return usable;
 }
 
 void clearBank(SplitSection (&bank)[kStageCount])
@@ -22,14 +28,14 @@ void clearBank(SplitSection (&bank)[kStageCount])
 
 } // namespace
 
-bool filterMemoriesFinite(const ChannelState& state)
+bool filterMemoriesUsable(const ChannelState& state)
 {
-    return banksFinite(state.upper) && banksFinite(state.middle) && banksFinite(state.lower);
+    return bankUsable(state.upper) && bankUsable(state.middle) && bankUsable(state.lower);
 }
 
-void recoverNonFinite(ChannelState& state)
+void recoverFilterMemories(ChannelState& state)
 {
-    if (filterMemoriesFinite(state))
+    if (filterMemoriesUsable(state))
         return;
     clearBank(state.upper);
     clearBank(state.middle);

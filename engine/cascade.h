@@ -62,12 +62,22 @@ inline double runCascade(ChannelState& state, const EqCoefficients& c, double x)
     return x;
 }
 
-// One non-finite sample (or a finite one large enough to overflow) would
-// otherwise stay in the memories for the life of the instance and turn every
-// later output of the channel into NaN. The block loops call this at the end
-// of each block: a channel whose memories are not all finite starts the next
-// block from silence. Finite streams never trigger it. The noise word is kept.
-bool filterMemoriesFinite(const ChannelState& state);
-void recoverNonFinite(ChannelState& state);
+// One non-finite sample would otherwise stay in the memories for the life of
+// the instance and turn every later output of the channel into NaN; a finite
+// one far beyond any audio level would ring out for a second or more at
+// levels that wreck whatever comes after the plug-in. The block loops call
+// this at the end of each block: a channel with a memory that is not finite
+// or exceeds kMemoryLimit starts the next block from silence. The noise word
+// is kept.
+//
+// The limit, 2^48 (about +290 dBFS), is far above anything audio reaches: at
+// the largest gains an input at +140 dBFS keeps the memories below 10^9. Real
+// streams never trigger it, and a single bad sample of 10^17 or more always
+// does, at any rate up to 384 kHz (the upper section keeps about K = 0.01 of
+// its input there, and every stage passes the sample on).
+inline constexpr double kMemoryLimit = 0x1p48;
+
+bool filterMemoriesUsable(const ChannelState& state);
+void recoverFilterMemories(ChannelState& state);
 
 } // namespace ostrelline

@@ -35,7 +35,7 @@ void processChannelPlain(ChannelState& state, const EqCoefficients& coefficients
         stepNoise(state.noise);
         destination[at] = ditherExtendedToFloat(x, state.noise, exponent);
     }
-    recoverNonFinite(state);
+    recoverFilterMemories(state);
 }
 
 } // namespace ostrelline

@@ -36,8 +36,8 @@ void processStereoPlain(StereoState& state, const EqCoefficients& coefficients, 
         outLeft[i] = static_cast<float>(l);
         outRight[i] = static_cast<float>(r);
     }
-    recoverNonFinite(left);
-    recoverNonFinite(right);
+    recoverFilterMemories(left);
+    recoverFilterMemories(right);
 }
 
 void processStereoPlain(StereoState& state, const EqCoefficients& coefficients, const double* inLeft,
@@ -62,8 +62,8 @@ void processStereoPlain(StereoState& state, const EqCoefficients& coefficients, 
         outLeft[i] = l;
         outRight[i] = r;
     }
-    recoverNonFinite(left);
-    recoverNonFinite(right);
+    recoverFilterMemories(left);
+    recoverFilterMemories(right);
 }
 
 } // namespace ostrelline

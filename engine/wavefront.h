@@ -465,8 +465,8 @@ void runStereoWavefront(StereoState& state, const EqCoefficients& coefficients, 
     memories.scatter(channels);
     state.left.noise = left;
     state.right.noise = right;
-    recoverNonFinite(state.left);
-    recoverNonFinite(state.right);
+    recoverFilterMemories(state.left);
+    recoverFilterMemories(state.right);
 }
 
 template <class Lanes>
@@ -493,7 +493,7 @@ void runMonoWavefront(ChannelState& state, const EqCoefficients& coefficients, c
     }
     memories.scatter(channels);
     state.noise = noise;
-    recoverNonFinite(state);
+    recoverFilterMemories(state);
 }
 
 } // namespace

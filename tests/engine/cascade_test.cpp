@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -104,18 +105,17 @@ TEST(Cascade, ChannelsWithTheSameInputStayIdentical)
 TEST(Cascade, RecoveryClearsOnlyAPoisonedChannelAndKeepsItsWord)
 {
     const EqCoefficients c = computeCoefficients(44100.0, 0.7f, 0.3f, 0.6f, 0.4f);
-    const double bad[] = {std::numeric_limits<double>::quiet_NaN(),
-                          std::numeric_limits<double>::infinity(),
-                          std::numeric_limits<double>::max()};
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::max(), std::numeric_limits<float>::max(), 1e30};
     for (double x : bad) {
         ChannelState state;
         state.noise = 0xDEADBEEF;
         runCascade(state, c, 0.5);
         runCascade(state, c, x);
         runCascade(state, c, -x); // opposite extremes overflow the memories
-        EXPECT_FALSE(filterMemoriesFinite(state)) << x;
-        recoverNonFinite(state);
-        EXPECT_TRUE(filterMemoriesFinite(state));
+        EXPECT_FALSE(filterMemoriesUsable(state)) << x;
+        recoverFilterMemories(state);
+        EXPECT_TRUE(filterMemoriesUsable(state));
         EXPECT_EQ(state.noise, 0xDEADBEEFu);
         EXPECT_EQ(state.lower[7].level, 0.0);
 
@@ -125,14 +125,36 @@ TEST(Cascade, RecoveryClearsOnlyAPoisonedChannelAndKeepsItsWord)
             ASSERT_EQ(toBits(runCascade(state, c, 0.1 * i)), toBits(runCascade(fresh, c, 0.1 * i)));
     }
 
+    // Loud but real: +120 dBFS at the largest gains leaves the memories alone.
+    const EqCoefficients loudest = computeCoefficients(44100.0, 1.0f, 1.0f, 1.0f, 1.0f);
     ChannelState healthy;
-    for (int i = 0; i < 100; ++i)
-        runCascade(healthy, c, std::sin(i * 0.3));
+    for (int i = 0; i < 4000; ++i)
+        runCascade(healthy, loudest, 1e6 * (i % 40 < 20 ? 1.0 : -1.0));
     const ChannelState before = healthy;
-    recoverNonFinite(healthy);
-    for (int s = 0; s < kStageCount; ++s) {
-        EXPECT_EQ(toBits(healthy.upper[s].level), toBits(before.upper[s].level));
-        EXPECT_EQ(toBits(healthy.lower[s].slew), toBits(before.lower[s].slew));
+    recoverFilterMemories(healthy);
+    EXPECT_EQ(0, std::memcmp(&healthy, &before, sizeof healthy));
+}
+
+TEST(Cascade, RecoveryLimitIsInclusiveAndAppliesToEveryMemory)
+{
+    struct Case { int bank; bool slew; double value; bool cleared; };
+    const Case cases[] = {
+        {0, false, kMemoryLimit, false},
+        {2, true, -kMemoryLimit, false},
+        {1, false, std::nextafter(kMemoryLimit, 1e300), true},
+        {2, true, -std::nextafter(kMemoryLimit, 1e300), true},
+        {0, true, -std::numeric_limits<double>::infinity(), true},
+    };
+    for (const Case& k : cases) {
+        ChannelState state;
+        state.noise = 7u;
+        SplitSection* bank[] = {state.upper, state.middle, state.lower};
+        bank[0][3].level = 0.25;
+        SplitSection& target = bank[k.bank][kStageCount - 1];
+        (k.slew ? target.slew : target.level) = k.value;
+        recoverFilterMemories(state);
+        EXPECT_EQ(state.upper[3].level, k.cleared ? 0.0 : 0.25) << k.value;
+        EXPECT_EQ(state.noise, 7u);
     }
 }
 

@@ -227,6 +227,8 @@ TEST(Stereo, SilenceInGivesATinyPositiveSignalOut)
     }
 }
 
+// A huge finite sample need not make its own block's output non-finite; a
+// non-finite one does.
 template <typename T>
 void expectRecoveryAfterABadSample(T bad)
 {
@@ -236,13 +238,15 @@ void expectRecoveryAfterABadSample(T bad)
     in.left[100] = bad;
     in.left[101] = -bad; // opposite extremes overflow the memories
     Stereo<T> out = processInBlocks(state, c, in, {256});
-    EXPECT_FALSE(std::isfinite(out.left[200]));
+    if (!std::isfinite(bad)) {
+        EXPECT_FALSE(std::isfinite(out.left[200]));
+    }
     for (std::size_t i = 0; i < 256; ++i)
         ASSERT_TRUE(std::isfinite(out.right[i])) << "the right channel is untouched";
 
     // The left channel starts the next block from zeroed memories, its word
     // kept, exactly as if it were fresh.
-    EXPECT_TRUE(filterMemoriesFinite(state.left));
+    EXPECT_TRUE(filterMemoriesUsable(state.left));
     StereoState expectedState = state;
     expectedState.left = ChannelState{};
     expectedState.left.noise = state.left.noise;
@@ -255,18 +259,22 @@ void expectRecoveryAfterABadSample(T bad)
         ASSERT_TRUE(std::isfinite(out.left[i])) << i;
 }
 
-TEST(StereoFloat, ANonFiniteSamplePoisonsOnlyItsBlock)
+TEST(StereoFloat, ANonFiniteOrHugeSamplePoisonsOnlyItsBlock)
 {
     expectRecoveryAfterABadSample(std::numeric_limits<float>::quiet_NaN());
     expectRecoveryAfterABadSample(std::numeric_limits<float>::infinity());
     expectRecoveryAfterABadSample(-std::numeric_limits<float>::infinity());
+    expectRecoveryAfterABadSample(std::numeric_limits<float>::max());
+    expectRecoveryAfterABadSample(1e30f);
 }
 
-TEST(StereoDouble, ANonFiniteOrOverflowingSamplePoisonsOnlyItsBlock)
+TEST(StereoDouble, ANonFiniteOrHugeSamplePoisonsOnlyItsBlock)
 {
     expectRecoveryAfterABadSample(std::numeric_limits<double>::quiet_NaN());
     expectRecoveryAfterABadSample(std::numeric_limits<double>::infinity());
     expectRecoveryAfterABadSample(std::numeric_limits<double>::max());
+    expectRecoveryAfterABadSample(1e300);
+    expectRecoveryAfterABadSample(1e20);
 }
 
 } // namespace

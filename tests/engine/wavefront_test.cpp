@@ -373,6 +373,7 @@ TEST(FastPaths, NonFiniteAndOverflowingSamplesGiveTheSameOutputsAndRecovery)
             expectNonFiniteHandledAlike(path, std::numeric_limits<float>::infinity(), 0, n);
             expectNonFiniteHandledAlike(path, std::numeric_limits<double>::quiet_NaN(), n - 1, n);
             expectNonFiniteHandledAlike(path, std::numeric_limits<double>::max(), n / 3, n);
+            expectNonFiniteHandledAlike(path, 1e30f, n / 2, n);
         }
         ChannelState plain, fast;
         plain.noise = fast.noise = 4242u;

@@ -123,15 +123,16 @@ INSTANTIATE_TEST_SUITE_P(EveryRate, AuRatesAndBlocks, ::testing::ValuesIn(kRates
 struct AuBadSample {
     const char* name;
     float value;
-    bool overflows; // the memories cannot hold it, so the engine clears them
+    bool cleared; // it puts the memories beyond any audio level, so the engine clears them
 };
 
 const AuBadSample kAuBadSamples[] = {
     {"NaN", std::numeric_limits<float>::quiet_NaN(), true},
     {"PlusInfinity", std::numeric_limits<float>::infinity(), true},
     {"MinusInfinity", -std::numeric_limits<float>::infinity(), true},
-    {"LargestFinite", FLT_MAX, false},
-    {"HugeFinite", 1e30f, false},
+    {"LargestFinite", FLT_MAX, true},
+    {"HugeFinite", 1e30f, true},
+    {"Loud", 1e4f, false},
 };
 
 class AuBadSamples : public ::testing::TestWithParam<AuBadSample> {
@@ -179,7 +180,7 @@ TEST_P(AuBadSamples, DamageStaysInItsChannelFromItsFrameAndTheNextCallIsClean)
             ASSERT_TRUE(isCleanSample(outLeft[i])) << "frame " << i << ": " << outLeft[i];
             peak = std::fmax(peak, std::fabs(outLeft[i]));
         }
-        if (GetParam().overflows) {
+        if (GetParam().cleared) {
             EXPECT_LE(peak, 4.0) << "the memories still hold the bad sample";
         }
     }

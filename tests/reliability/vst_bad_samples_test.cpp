@@ -34,20 +34,21 @@ struct BadSample {
     const char* name;
     double floatValue;  // sent through processReplacing
     double doubleValue; // sent through processDoubleReplacing
-    // Whether the filter memories cannot hold it (in that format, at these
-    // boosting settings): then the engine's recovery clears them and the next
-    // block holds only the new audio. A finite value they can hold rings out
-    // through the filters as any signal does.
-    bool floatOverflows;
-    bool doubleOverflows;
+    // Whether it puts the filter memories beyond any audio level (in that
+    // format, at these boosting settings): then the engine's recovery clears
+    // them and the next block holds only the new audio.
+    bool floatCleared;
+    bool doubleCleared;
 };
 
 const BadSample kBadSamples[] = {
     {"NaN", std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(), true, true},
     {"PlusInfinity", HUGE_VAL, HUGE_VAL, true, true},
     {"MinusInfinity", -HUGE_VAL, -HUGE_VAL, true, true},
-    {"LargestFinite", FLT_MAX, DBL_MAX, false, true},
-    {"HugeFinite", 1e30, 1e300, false, false},
+    {"LargestFinite", FLT_MAX, DBL_MAX, true, true},
+    {"HugeFinite", 1e30, 1e300, true, true},
+    // Loud, but a level a mix bus can reach: it rings out as any signal does.
+    {"Loud", 1e4, 1e4, false, false},
 };
 
 struct Case {
@@ -81,7 +82,7 @@ template <typename Sample>
 void runCase(const Case& c)
 {
     const double bad = c.doubles ? c.sample.doubleValue : c.sample.floatValue;
-    const bool overflows = c.doubles ? c.sample.doubleOverflows : c.sample.floatOverflows;
+    const bool cleared = c.doubles ? c.sample.doubleCleared : c.sample.floatCleared;
     std::srand(2024);
     VstInstance reference(vstLibrary());
     std::srand(2024);
@@ -133,7 +134,7 @@ void runCase(const Case& c)
                 ASSERT_TRUE(isCleanSample(ch.actual[i])) << "frame " << i << ": " << ch.actual[i];
                 peak = std::fmax(peak, std::fabs(static_cast<double>(ch.actual[i])));
             }
-            if (overflows) {
+            if (cleared) {
                 EXPECT_LE(peak, kRecoveredBound) << "the memories still hold the bad sample";
             }
         }
