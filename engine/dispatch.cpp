@@ -131,9 +131,11 @@ bool selectEnginePath(EnginePath path)
     return true;
 }
 
-void processStereoOn(EnginePath path, StereoState& state, const EqCoefficients& coefficients,
-                     const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                     std::int32_t frames)
+namespace {
+
+template <class Sample>
+void stereoOn(EnginePath path, StereoState& state, const EqCoefficients& coefficients, const Sample* inLeft,
+              const Sample* inRight, Sample* outLeft, Sample* outRight, std::int32_t frames)
 {
     switch (path) {
 #if defined(OSTRELLINE_X86)
@@ -147,20 +149,20 @@ void processStereoOn(EnginePath path, StereoState& state, const EqCoefficients& 
     }
 }
 
+} // namespace
+
+void processStereoOn(EnginePath path, StereoState& state, const EqCoefficients& coefficients,
+                     const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                     std::int32_t frames)
+{
+    stereoOn(path, state, coefficients, inLeft, inRight, outLeft, outRight, frames);
+}
+
 void processStereoOn(EnginePath path, StereoState& state, const EqCoefficients& coefficients,
                      const double* inLeft, const double* inRight, double* outLeft, double* outRight,
                      std::int32_t frames)
 {
-    switch (path) {
-#if defined(OSTRELLINE_X86)
-    case EnginePath::avx2:
-        return processStereoAvx2(state, coefficients, inLeft, inRight, outLeft, outRight, frames);
-    case EnginePath::sse2:
-        return processStereoSse2(state, coefficients, inLeft, inRight, outLeft, outRight, frames);
-#endif
-    default:
-        return processStereoPlain(state, coefficients, inLeft, inRight, outLeft, outRight, frames);
-    }
+    stereoOn(path, state, coefficients, inLeft, inRight, outLeft, outRight, frames);
 }
 
 void processChannelOn(EnginePath path, ChannelState& state, const EqCoefficients& coefficients,
