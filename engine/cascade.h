@@ -64,8 +64,9 @@ inline double runCascade(ChannelState& state, const EqCoefficients& c, double x)
 
 // One non-finite sample would otherwise stay in the memories for the life of
 // the instance and turn every later output of the channel into NaN; a finite
-// one far beyond any audio level would ring out for a second or more at
-// levels that wreck whatever comes after the plug-in. The block loops call
+// one far beyond any audio level would keep the output above full scale for
+// thousands of samples (FLT_MAX at strong boosts: 0.2 s at 44.1 kHz, 0.6 s at
+// 384 kHz), wrecking whatever comes after the plug-in. The block loops call
 // this at the end of each block: a channel with a memory that is not finite
 // or exceeds kMemoryLimit starts the next block from silence. The noise word
 // is kept.
