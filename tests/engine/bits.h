@@ -2,39 +2,11 @@
 #pragma once
 
 #include "engine/coefficients.h"
+#include "float_bits.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace ostrelline::testing {
-
-inline double fromBits(std::uint64_t bits)
-{
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-inline std::uint64_t toBits(double value)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-inline float fromBits32(std::uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-inline std::uint32_t toBits32(float value)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 // Distance in units in the last place between two finite doubles of one sign.
 inline std::uint64_t ulpDistance(double a, double b)

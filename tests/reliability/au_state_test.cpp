@@ -1,6 +1,7 @@
 // The Audio Unit's saved state: random valid settings survive a save and a
 // restore into a fresh instance bit for bit, "data" included.
 #include "au_unit.h"
+#include "float_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,11 @@
 #include <random>
 #include <vector>
 
+using ostrelline::testing::fromBits32;
+using ostrelline::testing::toBits32;
+
 namespace reliability {
 namespace {
-
-std::uint32_t bitsOf(float value)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float floatFrom(std::uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 std::vector<unsigned char> dataOf(CFPropertyListRef state)
 {
@@ -48,7 +38,7 @@ TEST(AuState, RandomValidSettingsRoundTripBitForBit)
     for (int trial = 0; trial < 300; ++trial) {
         float values[4];
         for (float& value : values)
-            value = random() % 16 == 0 ? -0.0f : floatFrom(static_cast<std::uint32_t>(random() % (bitsOf(1.0f) + 1)));
+            value = random() % 16 == 0 ? -0.0f : fromBits32(static_cast<std::uint32_t>(random() % (toBits32(1.0f) + 1)));
         AuUnit first;
         first.setParameters(values);
         CFPropertyListRef saved = first.save();
@@ -59,7 +49,7 @@ TEST(AuState, RandomValidSettingsRoundTripBitForBit)
             const unsigned char* at = data.data() + 16 + 8 * i;
             const std::uint32_t bits = (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16)
                                        | (std::uint32_t{at[2]} << 8) | std::uint32_t{at[3]};
-            ASSERT_EQ(bits, bitsOf(values[i])) << "trial " << trial << ", parameter " << i;
+            ASSERT_EQ(bits, toBits32(values[i])) << "trial " << trial << ", parameter " << i;
         }
 
         // Through the file form too: XML text and back, as an .aupreset.
@@ -70,7 +60,7 @@ TEST(AuState, RandomValidSettingsRoundTripBitForBit)
         ASSERT_EQ(second.configure(48000.0, 2, 512), noErr);
         ASSERT_EQ(second.restore(reread), noErr) << "trial " << trial;
         for (AudioUnitParameterID p = 0; p < 4; ++p)
-            ASSERT_EQ(bitsOf(second.parameter(p)), bitsOf(values[p])) << "trial " << trial << ", parameter " << p;
+            ASSERT_EQ(toBits32(second.parameter(p)), toBits32(values[p])) << "trial " << trial << ", parameter " << p;
         CFPropertyListRef again = second.save();
         EXPECT_EQ(dataOf(again), data);
         CFRelease(again);

@@ -3,6 +3,7 @@
 // never read past their end or leave a value the audio cannot use.
 #include "signals.h"
 #include "vst_host.h"
+#include "float_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,11 @@
 #include <random>
 #include <vector>
 
+using ostrelline::testing::fromBits32;
+using ostrelline::testing::toBits32;
+
 namespace reliability {
 namespace {
-
-std::uint32_t bitsOf(float value)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-float floatFrom(std::uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 // Any float from 0.0 to 1.0 inclusive, uniform over bit patterns so that tiny
 // and subnormal values come up as often as ordinary ones, and now and then
@@ -37,7 +27,7 @@ float randomValidValue(std::mt19937& random)
 {
     if (random() % 16 == 0)
         return -0.0f;
-    return floatFrom(static_cast<std::uint32_t>(random() % (bitsOf(1.0f) + 1)));
+    return fromBits32(static_cast<std::uint32_t>(random() % (toBits32(1.0f) + 1)));
 }
 
 std::vector<unsigned char> littleEndianChunk(const float (&values)[4])
@@ -45,7 +35,7 @@ std::vector<unsigned char> littleEndianChunk(const float (&values)[4])
     std::vector<unsigned char> chunk(16);
     for (int i = 0; i < 4; ++i)
         for (int b = 0; b < 4; ++b)
-            chunk[4 * i + b] = static_cast<unsigned char>(bitsOf(values[i]) >> (8 * b));
+            chunk[4 * i + b] = static_cast<unsigned char>(toBits32(values[i]) >> (8 * b));
     return chunk;
 }
 
@@ -76,8 +66,8 @@ TEST_F(VstState, RandomValidSettingsRoundTripBitForBit)
         third.setParameters(values);
         ASSERT_EQ(third.chunk(), saved) << "trial " << trial;
         for (int i = 0; i < 4; ++i) {
-            ASSERT_EQ(bitsOf(second.getParameter(i)), bitsOf(values[i])) << "trial " << trial << ", parameter " << i;
-            ASSERT_EQ(bitsOf(third.getParameter(i)), bitsOf(values[i])) << "trial " << trial << ", parameter " << i;
+            ASSERT_EQ(toBits32(second.getParameter(i)), toBits32(values[i])) << "trial " << trial << ", parameter " << i;
+            ASSERT_EQ(toBits32(third.getParameter(i)), toBits32(values[i])) << "trial " << trial << ", parameter " << i;
         }
     }
 }

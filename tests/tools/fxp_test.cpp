@@ -1,6 +1,7 @@
 // The .fxp codec: what it writes is what the layout says, what it reads back
 // is what was written, and every kind of damage is refused with its reason.
 #include "tools/fxp.h"
+#include "float_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+
+using ostrelline::testing::toBits32;
 
 using ostrelline::tool::decodeProgram;
 using ostrelline::tool::encodeProgram;
@@ -26,13 +29,6 @@ void setBe32(std::vector<unsigned char>& b, std::size_t at, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
-}
-
-std::uint32_t bitsOf(float f)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
 }
 
 FxProgram chunkProgram()
@@ -86,9 +82,9 @@ TEST(FxpLayout, AParameterProgramHoldsTheValuesAsBigEndianFloats)
     EXPECT_EQ(be32(b, 4), b.size() - 8);
     EXPECT_EQ(be32(b, 8), 0x4678436Bu); // 'FxCk'
     EXPECT_EQ(be32(b, 24), 3u);
-    EXPECT_EQ(be32(b, 56), bitsOf(0.0f));
-    EXPECT_EQ(be32(b, 60), bitsOf(0.7f));
-    EXPECT_EQ(be32(b, 64), bitsOf(1.0f));
+    EXPECT_EQ(be32(b, 56), toBits32(0.0f));
+    EXPECT_EQ(be32(b, 60), toBits32(0.7f));
+    EXPECT_EQ(be32(b, 64), toBits32(1.0f));
 }
 
 TEST(FxpLayout, WhatIsWrittenReadsBackFieldForField)
@@ -105,7 +101,7 @@ TEST(FxpLayout, WhatIsWrittenReadsBackFieldForField)
         EXPECT_EQ(back.chunk, original.chunk);
         ASSERT_EQ(back.parameters.size(), original.parameters.size());
         for (std::size_t i = 0; i < back.parameters.size(); ++i)
-            EXPECT_EQ(bitsOf(back.parameters[i]), bitsOf(original.parameters[i]));
+            EXPECT_EQ(toBits32(back.parameters[i]), toBits32(original.parameters[i]));
     }
 }
 
@@ -154,10 +150,10 @@ TEST(FxpLayout, DamagedPresetsAreRefusedWithTheirReason)
         {"chunk size huge", true, [](auto& b) { setBe32(b, 56, 0xFFFFFFFCu); }, "chunk size says"},
         {"chunk program without a chunk size", true, [](auto& b) { b.resize(56); setBe32(b, 4, 48); },
          "chunk size is missing"},
-        {"a value above 1", false, [](auto& b) { setBe32(b, 60, bitsOf(1.5f)); }, "parameter 1 holds 1.5"},
-        {"a negative value", false, [](auto& b) { setBe32(b, 56, bitsOf(-0.25f)); }, "outside 0..1"},
+        {"a value above 1", false, [](auto& b) { setBe32(b, 60, toBits32(1.5f)); }, "parameter 1 holds 1.5"},
+        {"a negative value", false, [](auto& b) { setBe32(b, 56, toBits32(-0.25f)); }, "outside 0..1"},
         {"a NaN", false,
-         [](auto& b) { setBe32(b, 64, bitsOf(std::numeric_limits<float>::quiet_NaN())); }, "parameter 2"},
+         [](auto& b) { setBe32(b, 64, toBits32(std::numeric_limits<float>::quiet_NaN())); }, "parameter 2"},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> b = encodeProgram(c.chunk ? chunkProgram() : parameterProgram());

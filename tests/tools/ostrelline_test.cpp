@@ -7,6 +7,7 @@
 
 #include "engine/coefficients.h"
 #include "engine/stereo.h"
+#include "float_bits.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+using ostrelline::testing::toBits32;
 
 using tooltest::lines;
 using tooltest::readBytes;
@@ -28,13 +31,6 @@ using tooltest::writeSound;
 namespace {
 
 const std::string kPlugin = OSTRELLINE_PLUGIN;
-
-std::uint32_t bitsOf(float f)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
 
 std::uint32_t be32(const std::vector<unsigned char>& b, std::size_t at)
 {
@@ -173,7 +169,7 @@ TEST(OstrellineThroughTheTool, ARenderEqualsTheEngineCalledDirectlyBitForBit)
             ASSERT_EQ(out.channels, channels);
             ASSERT_EQ(out.samples.size(), expected.size());
             for (std::size_t i = 0; i < expected.size(); ++i)
-                ASSERT_EQ(bitsOf(static_cast<float>(out.samples[i])), bitsOf(static_cast<float>(expected[i])))
+                ASSERT_EQ(toBits32(static_cast<float>(out.samples[i])), toBits32(static_cast<float>(expected[i])))
                     << "32-bit, " << channels << " channels, block " << block << ", sample " << i;
 
             arguments.insert(arguments.end(), {"--double", "--format", "wav:double"});
@@ -321,13 +317,13 @@ TEST(OstrellineThroughTheTool, APresetSavedShownAndLoadedKeepsTheValuesBitForBit
         if (asParameters) {
             ASSERT_EQ(b.size(), 56u + 16);
             for (int i = 0; i < 4; ++i)
-                EXPECT_EQ(be32(b, 56 + 4 * i), bitsOf(values[i])) << i;
+                EXPECT_EQ(be32(b, 56 + 4 * i), toBits32(values[i])) << i;
         } else {
             // The plug-in's own chunk: the four values as little-endian floats.
             ASSERT_EQ(b.size(), 56u + 4 + 16);
             EXPECT_EQ(be32(b, 56), 16u);
             for (int i = 0; i < 4; ++i)
-                EXPECT_EQ(le32(b, 60 + 4 * i), bitsOf(values[i])) << i;
+                EXPECT_EQ(le32(b, 60 + 4 * i), toBits32(values[i])) << i;
         }
 
         const tooltest::RunResult shown = runTool({"preset", "show", dir.file("p.fxp")});
@@ -337,7 +333,7 @@ TEST(OstrellineThroughTheTool, APresetSavedShownAndLoadedKeepsTheValuesBitForBit
         if (asParameters) {
             for (int i = 0; i < 4; ++i) {
                 const std::string row = lines(shown.out)[4 + i];
-                EXPECT_EQ(bitsOf(std::strtof(row.substr(8).c_str(), nullptr)), bitsOf(values[i])) << row;
+                EXPECT_EQ(toBits32(std::strtof(row.substr(8).c_str(), nullptr)), toBits32(values[i])) << row;
             }
         } else {
             EXPECT_NE(shown.out.find("00 00 80 3e 33 33 33 3f"), std::string::npos) << shown.out; // 0.25, 0.7
@@ -356,7 +352,7 @@ TEST(OstrellineThroughTheTool, APresetSavedShownAndLoadedKeepsTheValuesBitForBit
             row >> index >> name >> value;
             EXPECT_EQ(index, i);
             EXPECT_EQ(name, names[i]);
-            EXPECT_EQ(bitsOf(std::strtof(value.c_str(), nullptr)), bitsOf(values[i])) << rows[2 + i];
+            EXPECT_EQ(toBits32(std::strtof(value.c_str(), nullptr)), toBits32(values[i])) << rows[2 + i];
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include "engine/coefficients.h"
 #include "engine/stereo.h"
+#include "float_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,9 @@
 #else
 #include <dlfcn.h>
 #endif
+
+using ostrelline::testing::fromBits32;
+using ostrelline::testing::toBits32;
 
 namespace {
 
@@ -181,26 +185,12 @@ private:
     AEffect* effect_;
 };
 
-std::uint32_t bitsOf(float v)
-{
-    std::uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-float floatOf(std::uint32_t b)
-{
-    float v;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
-}
-
 std::vector<unsigned char> littleEndianChunk(std::initializer_list<float> values, std::size_t size = 16)
 {
     std::vector<unsigned char> block(size, 0x5A);
     std::size_t at = 0;
     for (float v : values) {
-        const std::uint32_t b = bitsOf(v);
+        const std::uint32_t b = toBits32(v);
         for (int i = 0; i < 4; ++i)
             block[at++] = static_cast<unsigned char>(b >> (8 * i));
     }
@@ -337,16 +327,16 @@ TEST_F(VstHost, ValuesAreStoredBitForBitAndDisplayedTruncated)
     Instance e;
     for (const auto& c : cases) {
         e.setParameter(2, c.value);
-        EXPECT_EQ(bitsOf(e.getParameter(2)), bitsOf(c.value)) << c.value;
+        EXPECT_EQ(toBits32(e.getParameter(2)), toBits32(c.value)) << c.value;
         expectBoundedText(e.text(effGetParamDisplay, 2), c.display, 8, c.display);
         for (VstInt32 other : {0, 1, 3})
             EXPECT_EQ(e.getParameter(other), 0.5f);
     }
     // A quiet NaN with a payload passes through unchanged too (a signalling
     // one could not: a 32-bit x86 float return goes through the x87 stack).
-    const float nan = floatOf(0x7FC12345u);
+    const float nan = fromBits32(0x7FC12345u);
     e.setParameter(1, nan);
-    EXPECT_EQ(bitsOf(e.getParameter(1)), 0x7FC12345u);
+    EXPECT_EQ(toBits32(e.getParameter(1)), 0x7FC12345u);
 }
 
 TEST_F(VstHost, IndicesOutsideTheFourChangeAndWriteNothing)
@@ -466,7 +456,7 @@ TEST_F(VstHost, ARestoreClampsIntoRangeAndReturnsValuesInRangeBitForBit)
         for (VstInt32 isPreset : {0, 1})
             EXPECT_EQ(e.dispatch(effSetChunk, isPreset, static_cast<VstIntPtr>(block.size()), block.data()), 0);
         for (std::size_t i = 0; i < 4; ++i)
-            EXPECT_EQ(bitsOf(e.getParameter(static_cast<VstInt32>(i))), bitsOf(c.restored[i])) << i;
+            EXPECT_EQ(toBits32(e.getParameter(static_cast<VstInt32>(i))), toBits32(c.restored[i])) << i;
         expectBoundedText(e.text(effGetProgramName), "Kept", 24, "a restore leaves the name");
     }
 
@@ -478,16 +468,16 @@ TEST_F(VstHost, ARestoreClampsIntoRangeAndReturnsValuesInRangeBitForBit)
     std::vector<unsigned char> saved = e.chunk();
     Instance other;
     EXPECT_EQ(other.dispatch(effSetChunk, 0, 16, saved.data()), 0);
-    EXPECT_EQ(other.parameterBits(), (std::array<std::uint32_t, 4>{bitsOf(0.1f), bitsOf(0.95f), 0, bitsOf(1.0f)}));
+    EXPECT_EQ(other.parameterBits(), (std::array<std::uint32_t, 4>{toBits32(0.1f), toBits32(0.95f), 0, toBits32(1.0f)}));
 }
 
 TEST_F(VstHost, AValueThatIsNotANumberKeepsThatParameterOnly)
 {
     Instance e;
     e.setParameter(1, 0.125f);
-    std::vector<unsigned char> block = littleEndianChunk({0.9f, floatOf(0x7FC00000u), 0.1f, floatOf(0xFF800001u)});
+    std::vector<unsigned char> block = littleEndianChunk({0.9f, fromBits32(0x7FC00000u), 0.1f, fromBits32(0xFF800001u)});
     EXPECT_EQ(e.dispatch(effSetChunk, 0, 16, block.data()), 0);
-    EXPECT_EQ(e.parameterBits(), (std::array<std::uint32_t, 4>{bitsOf(0.9f), bitsOf(0.125f), bitsOf(0.1f), bitsOf(0.5f)}));
+    EXPECT_EQ(e.parameterBits(), (std::array<std::uint32_t, 4>{toBits32(0.9f), toBits32(0.125f), toBits32(0.1f), toBits32(0.5f)}));
 }
 
 TEST_F(VstHost, BlocksTooShortOrMissingChangeNothing)
@@ -697,8 +687,8 @@ TEST_F(VstHost, TwoInstancesShareNothing)
     b.dispatch(effSetChunk, 0, 16, block.data());
     std::string name = "Only mine";
     a.dispatch(effSetProgramName, 0, 0, name.data());
-    EXPECT_EQ(a.parameterBits(), (std::array<std::uint32_t, 4>{bitsOf(0.9f), bitsOf(0.5f), bitsOf(0.5f), bitsOf(0.5f)}));
-    EXPECT_EQ(b.parameterBits(), (std::array<std::uint32_t, 4>{bitsOf(0.1f), bitsOf(0.2f), bitsOf(0.3f), bitsOf(0.4f)}));
+    EXPECT_EQ(a.parameterBits(), (std::array<std::uint32_t, 4>{toBits32(0.9f), toBits32(0.5f), toBits32(0.5f), toBits32(0.5f)}));
+    EXPECT_EQ(b.parameterBits(), (std::array<std::uint32_t, 4>{toBits32(0.1f), toBits32(0.2f), toBits32(0.3f), toBits32(0.4f)}));
     expectBoundedText(b.text(effGetProgramName), "Default", 24, "the other instance's name");
 
     // Made one after the other, they drew different noise words, which

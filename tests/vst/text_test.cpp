@@ -1,5 +1,6 @@
 // The bounded copy and the number text, linked straight from the layer.
 #include "text.h"
+#include "float_bits.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+using ostrelline::testing::fromBits32;
 
 namespace {
 
@@ -84,13 +87,6 @@ std::string display(float value, int maxLen = vst::kVstMaxParamStrLen)
     return std::string(b.text());
 }
 
-float floatFromBits(std::uint32_t bits)
-{
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
 TEST(Float2String, ShowsTheDocumentedExamples)
 {
     const struct {
@@ -110,11 +106,11 @@ TEST(Float2String, TruncatesTheExactExpansionOfEveryValueBelowAMillion)
 {
     std::vector<float> values;
     for (std::uint32_t bits = 0; bits < 0x358637BDu; bits += 104729) // below 1e-6, subnormals included
-        values.push_back(floatFromBits(bits));
+        values.push_back(fromBits32(bits));
     for (std::uint32_t bits = 0x358637BDu; bits <= 0x3F800000u; bits += 8191) // 1e-6 to 1
-        values.push_back(floatFromBits(bits));
+        values.push_back(fromBits32(bits));
     for (std::uint32_t bits = 0x3F800000u; bits < 0x49742400u; bits += 8191) // 1 to 1e6
-        values.push_back(floatFromBits(bits));
+        values.push_back(fromBits32(bits));
     const std::size_t positives = values.size();
     for (std::size_t i = 0; i < positives; i += 3)
         values.push_back(-values[i]);
