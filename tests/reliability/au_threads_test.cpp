@@ -2,6 +2,7 @@
 // clean under ThreadSanitizer (linux-tsan), and each value in force from the
 // next render call on.
 #include "au_unit.h"
+#include "automation.h"
 #include "signals.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,6 @@ namespace reliability {
 namespace {
 
 constexpr UInt32 kStep = 32;
-
-float automationValue(int step, int parameter)
-{
-    return static_cast<float>((step * 7 + parameter * 3) % 17) / 16.0f;
-}
 
 class AuThreads : public ::testing::Test {
 protected:
@@ -40,34 +36,15 @@ TEST_F(AuThreads, ValuesSetFromAnotherThreadEveryCallTakeEffectAtTheNextCall)
         EXPECT_EQ(unit.configure(48000.0, 2, kStep), noErr);
         SignalSource noise(Signal::noise, 99);
         std::vector<float> left(kStep), right(kStep), outLeft(kStep), outRight(kStep), output;
-        std::atomic<int> published{-1};
-        std::thread automation;
-        if (twoThreads)
-            automation = std::thread([&] {
-                for (int step = 0; step < kSteps; ++step) {
-                    unit.setParameter(step % 4, automationValue(step, step % 4));
-                    published.store(step, std::memory_order_release);
-                    while (published.load(std::memory_order_acquire) != -2 - step)
-                        std::this_thread::yield();
-                }
+        runInLockstep(
+            kSteps, twoThreads, [&](int step) { unit.setParameter(step % 4, automationValue(step, step % 4)); },
+            [&](int) {
+                noise.fill(left.data(), kStep);
+                noise.fill(right.data(), kStep);
+                EXPECT_EQ(unit.render({left.data(), right.data()}, {outLeft.data(), outRight.data()}, kStep), noErr);
+                output.insert(output.end(), outLeft.begin(), outLeft.end());
+                output.insert(output.end(), outRight.begin(), outRight.end());
             });
-        for (int step = 0; step < kSteps; ++step) {
-            if (twoThreads) {
-                while (published.load(std::memory_order_acquire) != step)
-                    std::this_thread::yield();
-            } else {
-                unit.setParameter(step % 4, automationValue(step, step % 4));
-            }
-            noise.fill(left.data(), kStep);
-            noise.fill(right.data(), kStep);
-            EXPECT_EQ(unit.render({left.data(), right.data()}, {outLeft.data(), outRight.data()}, kStep), noErr);
-            output.insert(output.end(), outLeft.begin(), outLeft.end());
-            output.insert(output.end(), outRight.begin(), outRight.end());
-            if (twoThreads)
-                published.store(-2 - step, std::memory_order_release);
-        }
-        if (automation.joinable())
-            automation.join();
         return output;
     };
     const std::vector<float> oneThread = run(false);

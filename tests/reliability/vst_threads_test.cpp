@@ -2,6 +2,7 @@
 // another runs the audio. Under ThreadSanitizer (linux-tsan) any unguarded
 // access between them fails the run; everywhere the values must take effect
 // exactly at the next block, as a step.
+#include "automation.h"
 #include "signals.h"
 #include "vst_host.h"
 
@@ -24,11 +25,6 @@ protected:
     void SetUp() override { ASSERT_TRUE(vstLibrary().loaded()) << vstLibrary().error(); }
 };
 
-float automationValue(int step, int parameter)
-{
-    return static_cast<float>((step * 7 + parameter * 3) % 17) / 16.0f;
-}
-
 // The automation thread sets a new value after every 32-frame block, handing
 // over to the audio thread through one atomic step counter; the result must
 // equal one thread doing the same in the same order.
@@ -43,34 +39,16 @@ TEST_F(VstThreads, ValuesSetFromAnotherThreadEveryBlockTakeEffectAtTheNextBlock)
         std::vector<float> left(kAutomationStep), right(kAutomationStep);
         std::vector<float> outLeft(kAutomationStep), outRight(kAutomationStep);
         std::vector<float> output;
-        std::atomic<int> published{-1};
-        std::thread automation;
-        if (twoThreads)
-            automation = std::thread([&] {
-                for (int step = 0; step < kSteps; ++step) {
-                    instance.setParameter(step % 4, automationValue(step, step % 4));
-                    published.store(step, std::memory_order_release);
-                    while (published.load(std::memory_order_acquire) != -2 - step)
-                        std::this_thread::yield();
-                }
+        runInLockstep(
+            kSteps, twoThreads,
+            [&](int step) { instance.setParameter(step % 4, automationValue(step, step % 4)); },
+            [&](int) {
+                noise.fill(left.data(), kAutomationStep);
+                noise.fill(right.data(), kAutomationStep);
+                instance.process(left.data(), right.data(), outLeft.data(), outRight.data(), kAutomationStep);
+                output.insert(output.end(), outLeft.begin(), outLeft.end());
+                output.insert(output.end(), outRight.begin(), outRight.end());
             });
-        for (int step = 0; step < kSteps; ++step) {
-            if (twoThreads) {
-                while (published.load(std::memory_order_acquire) != step)
-                    std::this_thread::yield();
-            } else {
-                instance.setParameter(step % 4, automationValue(step, step % 4));
-            }
-            noise.fill(left.data(), kAutomationStep);
-            noise.fill(right.data(), kAutomationStep);
-            instance.process(left.data(), right.data(), outLeft.data(), outRight.data(), kAutomationStep);
-            output.insert(output.end(), outLeft.begin(), outLeft.end());
-            output.insert(output.end(), outRight.begin(), outRight.end());
-            if (twoThreads)
-                published.store(-2 - step, std::memory_order_release);
-        }
-        if (automation.joinable())
-            automation.join();
         return output;
     };
     const std::vector<float> oneThread = run(false);
