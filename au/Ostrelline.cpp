@@ -1,14 +1,21 @@
 #include "Ostrelline.h"
 
-#include "engine/mono.h"
+namespace core = ostrelline::core;
 
-// Held for the life of the program and handed out unretained.
+// Held for the life of the program and handed out unretained. A constant
+// string must be a literal, so the names are spelled here and checked against
+// the core's table.
 static const CFStringRef kParameterAName = CFSTR("High");
 static const CFStringRef kParameterBName = CFSTR("HMid");
 static const CFStringRef kParameterCName = CFSTR("LMid");
 static const CFStringRef kParameterDName = CFSTR("Bass");
 
-static const AudioUnitParameterValue kDefaultValue = 0.5f; // band gain 1: neutral
+static constexpr bool sameText(const char* a, const char* b)
+{
+    return *a == *b && (*a == '\0' || sameText(a + 1, b + 1));
+}
+static_assert(sameText(core::kParameters[kParam_High].name, "High") && sameText(core::kParameters[kParam_HMid].name, "HMid")
+              && sameText(core::kParameters[kParam_LMid].name, "LMid") && sameText(core::kParameters[kParam_Bass].name, "Bass"));
 
 extern "C" ComponentResult OstrellineEntry(ComponentParameters* params, Handle storage)
 {
@@ -19,10 +26,8 @@ Ostrelline::Ostrelline(AudioUnit component) : AUEffectBase(component, true)
 {
     CreateElements();
     Globals()->UseIndexedParameters(kNumberOfParameters);
-    SetParameter(kParam_High, kDefaultValue);
-    SetParameter(kParam_HMid, kDefaultValue);
-    SetParameter(kParam_LMid, kDefaultValue);
-    SetParameter(kParam_Bass, kDefaultValue);
+    for (AudioUnitParameterID id = 0; id < kNumberOfParameters; ++id)
+        SetParameter(id, core::kParameters[id].defaultValue);
 }
 
 Ostrelline::~Ostrelline() = default;
@@ -79,9 +84,10 @@ OSStatus Ostrelline::GetParameterInfo(AudioUnitScope inScope, AudioUnitParameter
     }
     AUBase::FillInParameterName(outParameterInfo, name, false);
     outParameterInfo.unit = kAudioUnitParameterUnit_Generic;
-    outParameterInfo.minValue = 0.0f;
-    outParameterInfo.maxValue = 1.0f;
-    outParameterInfo.defaultValue = kDefaultValue;
+    const core::ParameterInfo& info = core::kParameters[inParameterID];
+    outParameterInfo.minValue = info.minimum;
+    outParameterInfo.maxValue = info.maximum;
+    outParameterInfo.defaultValue = info.defaultValue;
     return noErr;
 }
 
@@ -120,24 +126,17 @@ Ostrelline::OstrellineKernel::~OstrellineKernel() = default;
 
 void Ostrelline::OstrellineKernel::Reset()
 {
-    ostrelline::resetChannel(mChannel);
-}
-
-const ostrelline::EqCoefficients& Ostrelline::OstrellineKernel::CurrentCoefficients()
-{
-    // The rate first, then the parameters in id order: separate statements,
-    // since the order of a call's arguments is not fixed.
-    const double sampleRate = GetSampleRate();
-    const float high = GetParameter(kParam_High);
-    const float hmid = GetParameter(kParam_HMid);
-    const float lmid = GetParameter(kParam_LMid);
-    const float bass = GetParameter(kParam_Bass);
-    return ostrelline::cachedCoefficients(mSetup, sampleRate, high, hmid, lmid, bass);
+    core::resetChannelEffect(mChannel);
 }
 
 void Ostrelline::OstrellineKernel::Process(const Float32* inSourceP, Float32* inDestP, UInt32 inFramesToProcess,
                                            UInt32 inNumChannels, bool&)
 {
-    const ostrelline::EqCoefficients& coefficients = CurrentCoefficients();
-    ostrelline::processChannel(mChannel, coefficients, inSourceP, inDestP, inFramesToProcess, inNumChannels);
+    // The rate first, then the parameters in id order: separate statements,
+    // since the order of a call's arguments is not fixed.
+    const double sampleRate = GetSampleRate();
+    core::ParameterValues values;
+    for (AudioUnitParameterID id = 0; id < kNumberOfParameters; ++id)
+        values.value[id] = GetParameter(id);
+    core::processChannelBlock(mChannel, sampleRate, values, inSourceP, inDestP, inFramesToProcess, inNumChannels);
 }

@@ -6,16 +6,15 @@
 #include "AUEffectBase.h"
 #include "OstrellineVersion.h"
 
-#include "engine/cascade.h"
-#include "engine/coefficients.h"
-#include "engine/setup_cache.h"
+#include "core/channel_effect.h"
+#include "core/parameters.h"
 
 enum : AudioUnitParameterID {
     kParam_High = 0,
     kParam_HMid = 1,
     kParam_LMid = 2,
     kParam_Bass = 3,
-    kNumberOfParameters = 4,
+    kNumberOfParameters = ostrelline::core::kParameterCount,
 };
 
 class Ostrelline : public AUEffectBase {
@@ -52,12 +51,7 @@ protected:
                      bool& ioSilence) override;
 
     private:
-        // The call's set-up, from the owner's rate and parameters; skipped
-        // while they read as the last call's.
-        const ostrelline::EqCoefficients& CurrentCoefficients();
-
-        ostrelline::ChannelState mChannel;
-        ostrelline::CoefficientCache mSetup;
+        ostrelline::core::ChannelEffect mChannel;
     };
 };
 

@@ -1,5 +1,5 @@
 // Major number in the upper 16 bits, minor and bug-fix numbers in the two low
-// bytes: 1.0.0. The build reads this line for the bundle's registration too.
+// bytes (1.0.0 is 0x00010000), from the project's one version.
 #pragma once
 
-#define kOstrellineVersion 0x00010000
+#define kOstrellineVersion ((OSTRELLINE_VERSION_MAJOR << 16) | (OSTRELLINE_VERSION_MINOR << 8) | OSTRELLINE_VERSION_PATCH)

@@ -1,50 +1,20 @@
 #include "ostrelline.h"
 
-#include "engine/coefficients.h"
-#include "engine/stereo.h"
+#include "core/identity.h"
+#include "engine/float_environment.h"
 #include "interface/text.h"
 
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-#include <new>
+#include <cstddef>
 
-namespace {
-
-constexpr const char* kParameterNames[Ostrelline::kParameterCount] = {"High", "HMid", "LMid", "Bass"};
-
-bool isParameterIndex(vst::VstInt32 index)
-{
-    return index >= 0 && index < Ostrelline::kParameterCount;
-}
-
-// The chunk is little-endian on every target, whatever the host's byte order.
-void storeLittleEndian(unsigned char* at, float value)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<unsigned char>(bits >> (8 * i));
-}
-
-float loadLittleEndian(const unsigned char* at)
-{
-    std::uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i)
-        bits |= static_cast<std::uint32_t>(at[i]) << (8 * i);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-} // namespace
+namespace core = ostrelline::core;
 
 Ostrelline::Ostrelline(vst::AudioMasterCallback audioMaster)
-    : AudioEffectX(audioMaster, 0, kParameterCount), programName{}, canDoStrings{},
-      paramValues{0.5f, 0.5f, 0.5f, 0.5f}, engine{}, chunk{}
+    : AudioEffectX(audioMaster, 0, kParameterCount), programName{}, canDoStrings{}, paramValues{}, engine{}, chunk{}
 {
+    for (vst::VstInt32 i = 0; i < kParameterCount; ++i)
+        paramValues[i].store(core::kParameters[i].defaultValue, std::memory_order_relaxed);
     // Left word first: each instance continues the process's rand() sequence.
-    ostrelline::seedStereo(engine);
+    core::seedStereoEffect(engine);
     canDoStrings.insert("plugAsChannelInsert");
     canDoStrings.insert("plugAsSend");
     canDoStrings.insert("x2in2out");
@@ -54,18 +24,17 @@ Ostrelline::Ostrelline(vst::AudioMasterCallback audioMaster)
     canProcessReplacing(true);
     canDoubleReplacing(true);
     programsAreChunks(true);
-    vst::vst_strncpy(programName, "Default", vst::kVstMaxProgNameLen);
+    programName.store("Default");
 }
 
 Ostrelline::~Ostrelline() = default;
 
-const ostrelline::EqCoefficients& Ostrelline::blockCoefficients()
+core::ParameterValues Ostrelline::blockValues() const
 {
-    return ostrelline::cachedCoefficients(setup, static_cast<double>(getSampleRate()),
-                                          paramValues[0].load(std::memory_order_relaxed),
-                                          paramValues[1].load(std::memory_order_relaxed),
-                                          paramValues[2].load(std::memory_order_relaxed),
-                                          paramValues[3].load(std::memory_order_relaxed));
+    core::ParameterValues values;
+    for (vst::VstInt32 i = 0; i < kParameterCount; ++i)
+        values.value[i] = paramValues[i].load(std::memory_order_relaxed);
+    return values;
 }
 
 // A host that hands over no buffer gets the block skipped: nothing read,
@@ -80,8 +49,9 @@ void Ostrelline::processReplacing(float** inputs, float** outputs, vst::VstInt32
     float* outRight = outputs[1];
     if (inLeft == nullptr || inRight == nullptr || outLeft == nullptr || outRight == nullptr)
         return;
-    const ostrelline::EqCoefficients& coefficients = blockCoefficients();
-    ostrelline::processStereo(engine, coefficients, inLeft, inRight, outLeft, outRight, sampleFrames);
+    const float* const in[2] = {inLeft, inRight};
+    float* const out[2] = {outLeft, outRight};
+    core::processStereoBlock(engine, getSampleRate(), blockValues(), in, out, sampleFrames);
 }
 
 void Ostrelline::processDoubleReplacing(double** inputs, double** outputs, vst::VstInt32 sampleFrames)
@@ -94,47 +64,56 @@ void Ostrelline::processDoubleReplacing(double** inputs, double** outputs, vst::
     double* outRight = outputs[1];
     if (inLeft == nullptr || inRight == nullptr || outLeft == nullptr || outRight == nullptr)
         return;
-    const ostrelline::EqCoefficients& coefficients = blockCoefficients();
-    ostrelline::processStereo(engine, coefficients, inLeft, inRight, outLeft, outRight, sampleFrames);
+    const double* const in[2] = {inLeft, inRight};
+    double* const out[2] = {outLeft, outRight};
+    core::processStereoBlock(engine, getSampleRate(), blockValues(), in, out, sampleFrames);
 }
 
+// Stored as the host sent it, also outside 0..1 or NaN: that is what it reads
+// back and saves. The set-up looks past a value it cannot use.
 void Ostrelline::setParameter(vst::VstInt32 index, float value)
 {
-    if (isParameterIndex(index))
+    if (core::isParameterIndex(index))
         paramValues[index].store(value, std::memory_order_relaxed);
 }
 
 float Ostrelline::getParameter(vst::VstInt32 index)
 {
-    return isParameterIndex(index) ? paramValues[index].load(std::memory_order_relaxed) : 0.0f;
+    return core::isParameterIndex(index) ? paramValues[index].load(std::memory_order_relaxed) : 0.0f;
 }
 
 void Ostrelline::setProgramName(char* name)
 {
-    vst::vst_strncpy(programName, name, vst::kVstMaxProgNameLen);
+    char bounded[vst::kVstMaxProgNameLen + 1];
+    vst::vst_strncpy(bounded, name, vst::kVstMaxProgNameLen);
+    programName.store(bounded);
 }
 
 void Ostrelline::getProgramName(char* name)
 {
-    vst::vst_strncpy(name, programName, vst::kVstMaxProgNameLen);
+    char whole[vst::kVstMaxProgNameLen + 1];
+    programName.load(whole);
+    vst::vst_strncpy(name, whole, vst::kVstMaxProgNameLen);
 }
 
 void Ostrelline::getParameterLabel(vst::VstInt32 index, char* label)
 {
-    if (isParameterIndex(index))
+    if (core::isParameterIndex(index))
         vst::vst_strncpy(label, "", vst::kVstMaxParamStrLen);
 }
 
 void Ostrelline::getParameterDisplay(vst::VstInt32 index, char* text)
 {
-    if (isParameterIndex(index))
-        vst::float2string(paramValues[index].load(std::memory_order_relaxed), text, vst::kVstMaxParamStrLen);
+    if (!core::isParameterIndex(index))
+        return;
+    ostrelline::FloatEnvironmentScope environment;
+    vst::float2string(paramValues[index].load(std::memory_order_relaxed), text, vst::kVstMaxParamStrLen);
 }
 
 void Ostrelline::getParameterName(vst::VstInt32 index, char* text)
 {
-    if (isParameterIndex(index))
-        vst::vst_strncpy(text, kParameterNames[index], vst::kVstMaxParamStrLen);
+    if (core::isParameterIndex(index))
+        vst::vst_strncpy(text, core::kParameters[index].name, vst::kVstMaxParamStrLen);
 }
 
 // Values go out unclamped, so one that setParameter stored outside 0..1 is
@@ -143,55 +122,44 @@ vst::VstInt32 Ostrelline::getChunk(void** data, bool)
 {
     if (data == nullptr)
         return 0;
-    for (vst::VstInt32 i = 0; i < kParameterCount; ++i)
-        storeLittleEndian(chunk + 4 * i, paramValues[i].load(std::memory_order_relaxed));
+    core::encodeState(blockValues(), chunk);
     *data = chunk;
     return kChunkSize;
 }
 
-// A block too short to hold all four values is not ours: it changes nothing
-// rather than restoring some values and leaving others. A value that is not a
-// number would turn the whole output into NaN, so that parameter keeps its
-// value while the others are restored.
+// A block too short to hold all four values changes nothing; a value that is
+// not a number keeps its parameter as it was (core/state.h).
 vst::VstInt32 Ostrelline::setChunk(void* data, vst::VstInt32 byteSize, bool)
 {
-    if (data == nullptr || byteSize < kChunkSize)
+    core::ParameterValues values = blockValues();
+    if (byteSize < 0 || !core::decodeState(data, static_cast<std::size_t>(byteSize), values))
         return 0;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    for (vst::VstInt32 i = 0; i < kParameterCount; ++i) {
-        float value = loadLittleEndian(bytes + 4 * i);
-        if (std::isnan(value))
-            continue;
-        if (value < 0.0f)
-            value = 0.0f;
-        else if (value > 1.0f)
-            value = 1.0f;
-        paramValues[i].store(value, std::memory_order_relaxed);
-    }
+    for (vst::VstInt32 i = 0; i < kParameterCount; ++i)
+        paramValues[i].store(values.value[i], std::memory_order_relaxed);
     return 0;
 }
 
 bool Ostrelline::getEffectName(char* name)
 {
-    vst::vst_strncpy(name, "Ostrelline", vst::kVstMaxEffectNameLen);
+    vst::vst_strncpy(name, core::kEffectName, vst::kVstMaxEffectNameLen);
     return true;
 }
 
 bool Ostrelline::getVendorString(char* text)
 {
-    vst::vst_strncpy(text, "kestrabyte", vst::kVstMaxVendorStrLen);
+    vst::vst_strncpy(text, core::kVendorName, vst::kVstMaxVendorStrLen);
     return true;
 }
 
 bool Ostrelline::getProductString(char* text)
 {
-    vst::vst_strncpy(text, "kestrabyte Ostrelline", vst::kVstMaxProductStrLen);
+    vst::vst_strncpy(text, core::kProductName, vst::kVstMaxProductStrLen);
     return true;
 }
 
 vst::VstInt32 Ostrelline::getVendorVersion()
 {
-    return 1000;
+    return core::kVersionMajor * 1000 + core::kVersionMinor * 100 + core::kVersionPatch * 10; // 1.0.0: 1000
 }
 
 // Exact byte-wise match of the whole text: no case folding, trimming or prefix.

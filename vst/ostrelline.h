@@ -3,9 +3,10 @@
 // callbacks hand each block to the engine's stereo loops.
 #pragma once
 
-#include "engine/coefficients.h"
-#include "engine/setup_cache.h"
-#include "engine/stereo.h"
+#include "core/parameters.h"
+#include "core/shared_text.h"
+#include "core/state.h"
+#include "core/stereo_effect.h"
 #include "interface/audioeffectx.h"
 
 #include <atomic>
@@ -15,8 +16,8 @@
 
 class Ostrelline : public vst::AudioEffectX {
 public:
-    static constexpr vst::VstInt32 kParameterCount = 4; // High, HMid, LMid, Bass
-    static constexpr vst::VstInt32 kChunkSize = 4 * 4;  // the four values as little-endian floats
+    static constexpr vst::VstInt32 kParameterCount = ostrelline::core::kParameterCount;
+    static constexpr vst::VstInt32 kChunkSize = ostrelline::core::kStateSize;
 
     explicit Ostrelline(vst::AudioMasterCallback audioMaster);
     ~Ostrelline() override;
@@ -40,17 +41,16 @@ public:
     vst::VstPlugCategory getPlugCategory() override;
 
 private:
-    // Everything a block needs besides its samples, read once at its start:
-    // the host's rate and the four values, which other threads may change
-    // meanwhile. The set-up is skipped while they read as the last block's.
-    const ostrelline::EqCoefficients& blockCoefficients();
+    // The four values, read once at the start of a block: other threads may
+    // change them meanwhile.
+    ostrelline::core::ParameterValues blockValues() const;
 
-    char programName[vst::kVstMaxProgNameLen + 1];
+    // Renamed and read from any host thread; a reader gets a whole name.
+    ostrelline::core::SharedText<vst::kVstMaxProgNameLen> programName;
     std::set<std::string, std::less<>> canDoStrings; // looked up without building a string
     // Written by any host thread, read by the audio thread once per block.
     std::atomic<float> paramValues[kParameterCount];
-    ostrelline::StereoState engine; // both channels' banks, then words; touched only by the audio callbacks
-    ostrelline::CoefficientCache setup; // the audio callbacks' too
+    ostrelline::core::StereoEffect engine; // both channels' filters and words, the set-up; audio callbacks only
     // The block getChunk hands out: rewritten by each call, valid until the
     // next one or effClose, so nothing is allocated and nothing leaks.
     unsigned char chunk[kChunkSize];

@@ -1,0 +1,19 @@
+// Who the effect is, for every format's host: the names and the one version,
+// which comes from the project's version in the top-level CMakeLists.txt.
+#pragma once
+
+#include <cstdint>
+
+namespace ostrelline::core {
+
+inline constexpr const char* kEffectName = "Ostrelline";
+inline constexpr const char* kVendorName = "kestrabyte";
+inline constexpr const char* kProductName = "kestrabyte Ostrelline";
+
+inline constexpr int kVersionMajor = OSTRELLINE_VERSION_MAJOR;
+inline constexpr int kVersionMinor = OSTRELLINE_VERSION_MINOR;
+inline constexpr int kVersionPatch = OSTRELLINE_VERSION_PATCH;
+// "1.0.0"
+inline constexpr const char* kVersionText = OSTRELLINE_VERSION_TEXT;
+
+} // namespace ostrelline::core
