@@ -72,10 +72,13 @@ inline double runCascade(ChannelState& state, const EqCoefficients& c, double x)
 // is kept.
 //
 // The limit, 2^48 (about +290 dBFS), is far above anything audio reaches: at
-// the largest gains an input at +140 dBFS keeps the memories below 10^9. Real
-// streams never trigger it, and a single bad sample of 10^17 or more always
-// does, at any rate up to 384 kHz (the upper section keeps about K = 0.01 of
-// its input there, and every stage passes the sample on).
+// the largest gains an input at +140 dBFS keeps the memories below 10^9, so
+// real streams never trigger it. A single bad sample of 10^19 or more always
+// does, at every setting and rate up to 384 kHz, wherever it falls in the
+// block. Smaller ones may not: after one of 10^17 at High 1, HMid 0, LMid 1,
+// Bass 0 and 44.1 kHz the memories stay below the limit and the output stays
+// above full scale for about 0.09 s, as it would in any filter; 10^18 at
+// other settings keeps it there for up to 0.08 s.
 inline constexpr double kMemoryLimit = 0x1p48;
 
 bool filterMemoriesUsable(const ChannelState& state);

@@ -1,0 +1,57 @@
+// The control words of the floating-point units as a host thread may leave
+// them, set and read back by the test hosts.
+#pragma once
+
+#include <cfenv>
+#include <string>
+
+namespace reliability {
+
+struct HostEnvironment {
+    const char* name;
+    int rounding;               // FE_TONEAREST, FE_TOWARDZERO, ...
+    unsigned short x87Precision; // the precision-control field: 0 (24-bit), 2 (53-bit), 3 (64-bit)
+};
+
+// What a fresh Windows thread has (53-bit x87), what some hosts set, and
+// every rounding mode at 64-bit precision.
+inline constexpr HostEnvironment kHostEnvironments[] = {
+    {"x87-53-bit", FE_TONEAREST, 2},   {"x87-24-bit", FE_TONEAREST, 0}, {"toward-zero", FE_TOWARDZERO, 3},
+    {"upward", FE_UPWARD, 3},          {"downward", FE_DOWNWARD, 3},    {"53-bit-toward-zero", FE_TOWARDZERO, 2},
+};
+
+// The default: round to nearest, 64-bit x87 precision.
+inline constexpr HostEnvironment kDefaultEnvironment = {"default", FE_TONEAREST, 3};
+
+struct ControlWords {
+    unsigned sse = 0; // MXCSR without its sticky status flags
+    unsigned short x87 = 0;
+    bool operator==(const ControlWords& other) const { return sse == other.sse && x87 == other.x87; }
+};
+
+inline ControlWords controlWords()
+{
+    ControlWords words;
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__ __volatile__("stmxcsr %0" : "=m"(words.sse));
+    __asm__ __volatile__("fnstcw %0" : "=m"(words.x87));
+    words.sse &= ~0x3Fu;
+#else
+    words.sse = static_cast<unsigned>(std::fegetround());
+#endif
+    return words;
+}
+
+// On the calling thread only.
+inline void enterEnvironment(const HostEnvironment& environment)
+{
+    std::fesetround(environment.rounding);
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned short x87;
+    __asm__ __volatile__("fnstcw %0" : "=m"(x87));
+    x87 = static_cast<unsigned short>((x87 & ~0x0300u) | (environment.x87Precision << 8));
+    __asm__ __volatile__("fldcw %0" : : "m"(x87));
+#endif
+}
+
+} // namespace reliability
