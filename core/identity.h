@@ -10,6 +10,10 @@ inline constexpr const char* kEffectName = "Ostrelline";
 inline constexpr const char* kVendorName = "kestrabyte";
 inline constexpr const char* kProductName = "kestrabyte Ostrelline";
 
+// The LV2 plug-in's URI: hosts save projects against it, so it never changes
+// while the ports stay as they are.
+inline constexpr const char* kLv2Uri = "https://kestrabyte.com/plugins/ostrelline";
+
 inline constexpr int kVersionMajor = OSTRELLINE_VERSION_MAJOR;
 inline constexpr int kVersionMinor = OSTRELLINE_VERSION_MINOR;
 inline constexpr int kVersionPatch = OSTRELLINE_VERSION_PATCH;
