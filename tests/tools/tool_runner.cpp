@@ -51,6 +51,11 @@ void removeTree(const std::string& path)
 
 RunResult runTool(const std::vector<std::string>& arguments)
 {
+    return runProgram(OSTRELLINE_TOOL, arguments);
+}
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments)
+{
     char outPattern[] = "/tmp/ostrelline-test-out-XXXXXX";
     char errPattern[] = "/tmp/ostrelline-test-err-XXXXXX";
     const int outFd = mkstemp(outPattern);
@@ -61,7 +66,7 @@ RunResult runTool(const std::vector<std::string>& arguments)
     posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
-    std::vector<std::string> all {OSTRELLINE_TOOL};
+    std::vector<std::string> all {program};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : all)
@@ -70,7 +75,7 @@ RunResult runTool(const std::vector<std::string>& arguments)
 
     RunResult result;
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, OSTRELLINE_TOOL, &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(outFd);
     close(errFd);

@@ -18,6 +18,8 @@ struct RunResult {
 
 // No shell: the arguments go to the program as given.
 RunResult runTool(const std::vector<std::string>& arguments);
+// The same for another program, such as a third-party host, by its path.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 // The lines of a text, without their line ends.
 std::vector<std::string> lines(const std::string& text);
