@@ -71,6 +71,14 @@ std::unique_ptr<lv2test::Vst2Reference> freshVst2()
     return instance;
 }
 
+// The four audio buffers in the order of kAudioSymbols; a null one is left
+// unconnected.
+void connectAudio(Lv2Instance& instance, float* const (&buffers)[4])
+{
+    for (int k = 0; k < 4; ++k)
+        instance.connect(port(kAudioSymbols[k]), buffers[k]);
+}
+
 struct Stereo {
     std::vector<float> left, right;
     explicit Stereo(std::size_t frames, float fill = 0.0f) : left(frames, fill), right(frames, fill) {}
@@ -115,10 +123,8 @@ struct WiredLv2 {
 
     void run(const Stereo& in, Stereo& out, std::size_t from, std::uint32_t frames)
     {
-        instance->connect(port("in_left"), const_cast<float*>(in.left.data() + from));
-        instance->connect(port("in_right"), const_cast<float*>(in.right.data() + from));
-        instance->connect(port("out_left"), out.left.data() + from);
-        instance->connect(port("out_right"), out.right.data() + from);
+        connectAudio(*instance, {const_cast<float*>(in.left.data() + from), const_cast<float*>(in.right.data() + from),
+                                 out.left.data() + from, out.right.data() + from});
         instance->run(frames);
     }
 };
@@ -196,10 +202,9 @@ TEST(Lv2Host, InPlaceRunsGiveTheSamplesOfSeparateBuffers)
     for (const bool swapped : {false, true}) {
         WiredLv2 lv2;
         Stereo buffers = in;
-        lv2.instance->connect(port("in_left"), buffers.left.data());
-        lv2.instance->connect(port("in_right"), buffers.right.data());
-        lv2.instance->connect(port("out_left"), swapped ? buffers.right.data() : buffers.left.data());
-        lv2.instance->connect(port("out_right"), swapped ? buffers.left.data() : buffers.right.data());
+        float* const left = buffers.left.data();
+        float* const right = buffers.right.data();
+        connectAudio(*lv2.instance, {left, right, swapped ? right : left, swapped ? left : right});
         lv2.instance->run(kFrames);
         if (swapped)
             std::swap(buffers.left, buffers.right);
@@ -237,18 +242,16 @@ TEST(Lv2Host, AnUnconnectedAudioPortGivesSilenceAndLeavesTheEffectAsItWas)
     for (const char* missing : kAudioSymbols) {
         WiredLv2 lv2;
         Stereo out(kFrames, 7.0f);
-        float* const buffers[4] = {const_cast<float*>(in.left.data()), const_cast<float*>(in.right.data()),
-                                   out.left.data(), out.right.data()};
+        float* buffers[4] = {const_cast<float*>(in.left.data()), const_cast<float*>(in.right.data()), out.left.data(),
+                             out.right.data()};
+        float* wired[4];
         for (int k = 0; k < 4; ++k)
-            lv2.instance->connect(port(kAudioSymbols[k]), std::string(kAudioSymbols[k]) == missing ? nullptr
-                                                                                                  : buffers[k]);
+            wired[k] = std::string(kAudioSymbols[k]) == missing ? nullptr : buffers[k];
+        connectAudio(*lv2.instance, wired);
         lv2.instance->run(kFrames);
-        for (int k = 2; k < 4; ++k) {
-            if (std::string(kAudioSymbols[k]) == missing)
-                continue;
-            for (std::uint32_t i = 0; i < kFrames; ++i)
-                ASSERT_EQ(toBits32(buffers[k][i]), 0u) << kAudioSymbols[k] << " without " << missing << ", " << i;
-        }
+        for (int k = 2; k < 4; ++k)
+            for (std::uint32_t i = 0; wired[k] != nullptr && i < kFrames; ++i)
+                ASSERT_EQ(toBits32(wired[k][i]), 0u) << kAudioSymbols[k] << " without " << missing << ", " << i;
         lv2.run(in, out, 0, kFrames);
         expectSameBits(out, expected, std::string("wired after a run without ") + missing);
     }
@@ -265,10 +268,8 @@ TEST(Lv2Host, UnconnectedControlsHoldTheirDefaultsAndNothingConnectedIsSafe)
     bare->activate();
     bare->run(kFrames); // no port at all
     Stereo out(kFrames);
-    bare->connect(port("in_left"), const_cast<float*>(in.left.data()));
-    bare->connect(port("in_right"), const_cast<float*>(in.right.data()));
-    bare->connect(port("out_left"), out.left.data());
-    bare->connect(port("out_right"), out.right.data());
+    connectAudio(*bare, {const_cast<float*>(in.left.data()), const_cast<float*>(in.right.data()), out.left.data(),
+                         out.right.data()});
     bare->run(kFrames);
     expectSameBits(out, expected, "no control port connected");
 }
