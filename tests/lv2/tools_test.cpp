@@ -33,15 +33,30 @@ const std::string& installedFolder()
                                                                 "lv2", "--prefix", prefix});
         EXPECT_EQ(install.status, 0) << install.out << install.err;
         setenv("LV2_PATH", (prefix + ":" + OSTRELLINE_LV2_SPECIFICATIONS).c_str(), 1);
-        // A sanitized plug-in needs its runtime loaded first in a host that
-        // was not built with it; the hosts' own leaks are not ours to judge.
-        if (*OSTRELLINE_SANITIZER_RUNTIME != '\0') {
-            setenv("LD_PRELOAD", OSTRELLINE_SANITIZER_RUNTIME, 1);
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        }
         return prefix;
     }();
     return installed;
+}
+
+// A third-party host that runs the plug-in. A sanitized plug-in needs its
+// runtime loaded first in a host that was not built with it (only there: a
+// shell script with it preloaded crashes); the host's own leaks are not ours
+// to judge.
+RunResult runHost(const std::string& program, const std::vector<std::string>& arguments)
+{
+    if (*OSTRELLINE_SANITIZER_RUNTIME == '\0')
+        return runProgram(program, arguments);
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string ownOptions = options != nullptr ? options : "";
+    setenv("LD_PRELOAD", OSTRELLINE_SANITIZER_RUNTIME, 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    RunResult result = runProgram(program, arguments);
+    unsetenv("LD_PRELOAD");
+    if (options != nullptr)
+        setenv("ASAN_OPTIONS", ownOptions.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+    return result;
 }
 
 std::string bundle()
@@ -147,7 +162,7 @@ TEST(Lv2Tools, Lv2ApplyRendersLikeTheVst2PluginInBlocksOfOneFrame)
         installedFolder();
         std::vector<std::string> arguments = c.lv2apply;
         arguments.insert(arguments.end(), {"-i", dir.file("in.wav"), "-o", dir.file("lv2.wav"), kUri});
-        const RunResult lv2 = runProgram(OSTRELLINE_LV2APPLY, arguments);
+        const RunResult lv2 = runHost(OSTRELLINE_LV2APPLY, arguments);
         ASSERT_EQ(lv2.status, 0) << lv2.err;
         const RunResult vst2 = tooltest::runTool({"render", dir.file("in.wav"), dir.file("vst2.wav"), "--block", "1",
                                                   "--set", c.vst2, "--plugin", OSTRELLINE_VST_PLUGIN});
