@@ -13,6 +13,7 @@
 #include <lv2/port-groups/port-groups.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -95,7 +96,8 @@ std::string description()
         << "    lv2:name " << quoted(lv2::kOutputGroup.name) << " ;\n"
         << "    pg:source " << in << " .\n\n";
 
-    // doap:Project is what doap:maintainer describes. No lv2:inPlaceBroken: the block loops read a frame's inputs before they
+    // doap:Project, since that is what a doap:maintainer belongs to. No
+    // lv2:inPlaceBroken: the block loops read a frame's inputs before they
     // write its outputs. No latency port, no UI, no state: hosts save the
     // control ports themselves.
     ttl << uri(core::kLv2Uri) << "\n"
@@ -156,7 +158,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    const bool written =
-        writeFile(folder + "/manifest.ttl", manifest(argv[2])) && writeFile(folder + "/" + kDescriptionFile, description());
+    const bool written = writeFile(folder + "/manifest.ttl", manifest(argv[2]))
+                         && writeFile(folder + "/" + kDescriptionFile, description());
     return written ? 0 : 1;
 }
