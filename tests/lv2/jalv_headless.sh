@@ -16,14 +16,23 @@ client=ostrelline-jalv
 work=$(mktemp -d)
 jackd_pid=
 jalv_pid=
+# Stops one of our processes: asked first, then told.
+stop() {
+    kill "$1" 2>/dev/null || return 0
+    for _ in $(seq 30); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -9 "$1" 2>/dev/null || true
+}
 finish() {
     exec 3>&- 2>/dev/null || true
-    [ -z "$jalv_pid" ] || kill "$jalv_pid" 2>/dev/null || true
-    [ -z "$jackd_pid" ] || kill "$jackd_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
+    [ -z "$jalv_pid" ] || stop "$jalv_pid" # before the server it is a client of
+    [ -z "$jackd_pid" ] || stop "$jackd_pid"
     rm -rf "$work"
 }
 trap finish EXIT
+trap "exit 1" INT TERM # a timed-out test still stops its server
 
 # A server of our own name, so parallel runs and a user's server stay apart.
 export JACK_DEFAULT_SERVER="ostrelline-lv2-$$" JACK_NO_AUDIO_RESERVATION=1
