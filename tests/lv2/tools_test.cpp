@@ -29,8 +29,8 @@ const std::string& installedFolder()
     static tooltest::ScratchFolder folder;
     static const std::string installed = [] {
         const std::string prefix = folder.file("lv2");
-        const RunResult install = runProgram(OSTRELLINE_CMAKE, {"--install", OSTRELLINE_BUILD_DIR, "--component",
-                                                                "lv2", "--prefix", prefix});
+        const RunResult install =
+            runProgram(OSTRELLINE_CMAKE, {"--install", OSTRELLINE_BUILD_DIR, "--component", "lv2", "--prefix", prefix});
         EXPECT_EQ(install.status, 0) << install.out << install.err;
         setenv("LV2_PATH", (prefix + ":" + OSTRELLINE_LV2_SPECIFICATIONS).c_str(), 1);
         return prefix;
@@ -66,7 +66,7 @@ std::string bundle()
 
 TEST(Lv2Tools, TheInstalledBundleHoldsItsTwoTurtleFilesAndTheLibrary)
 {
-    const std::vector<std::string> expected {"manifest.ttl", "ostrelline.so", "ostrelline.ttl"};
+    const std::vector<std::string> expected{"manifest.ttl", "ostrelline.so", "ostrelline.ttl"};
     const RunResult listing = runProgram("/bin/ls", {"-A", bundle()});
     EXPECT_EQ(tooltest::lines(listing.out), expected);
 }
@@ -94,39 +94,27 @@ TEST(Lv2Tools, Lv2InfoListsTheEqualiserAndItsPorts)
     EXPECT_EQ(out.find("Required Features"), std::string::npos) << out;
     EXPECT_EQ(out.find("UIs:"), std::string::npos) << out;
 
+    const std::string core = "http://lv2plug.in/ns/lv2core#";
+    const std::string groups = "http://lv2plug.in/ns/ext/port-groups#";
     std::string expectedPorts;
+    auto port = [&](int index, const std::vector<std::string>& lines) {
+        expectedPorts += (index == 0 ? "" : "\n") + std::string("\tPort ") + std::to_string(index) + ":\n";
+        for (const std::string& line : lines)
+            expectedPorts += "\t\t" + line + "\n";
+    };
     const char* const controls[4][2] = {{"high", "High"}, {"hmid", "HMid"}, {"lmid", "LMid"}, {"bass", "Bass"}};
     for (int i = 0; i < 4; ++i)
-        expectedPorts += "\tPort " + std::to_string(i) +
-                         ":\n"
-                         "\t\tType:        http://lv2plug.in/ns/lv2core#ControlPort\n"
-                         "\t\t             http://lv2plug.in/ns/lv2core#InputPort\n"
-                         "\t\tSymbol:      " +
-                         controls[i][0] + "\n\t\tName:        " + controls[i][1] +
-                         "\n"
-                         "\t\tMinimum:     0.000000\n"
-                         "\t\tMaximum:     1.000000\n"
-                         "\t\tDefault:     0.500000\n\n";
-    struct Audio {
-        const char* direction;
-        const char* symbol;
-        const char* name;
-        const char* group;
-        const char* side;
-    };
-    const Audio audio[4] = {{"Input", "in_left", "Left In", "in", "left"},
-                            {"Input", "in_right", "Right In", "in", "right"},
-                            {"Output", "out_left", "Left Out", "out", "left"},
-                            {"Output", "out_right", "Right Out", "out", "right"}};
+        port(i, {"Type:        " + core + "ControlPort", "             " + core + "InputPort",
+                 "Symbol:      " + std::string(controls[i][0]), "Name:        " + std::string(controls[i][1]),
+                 "Minimum:     0.000000", "Maximum:     1.000000", "Default:     0.500000"});
+    const char* const audio[4][5] = {{"Input", "in_left", "Left In", "in", "left"},
+                                     {"Input", "in_right", "Right In", "in", "right"},
+                                     {"Output", "out_left", "Left Out", "out", "left"},
+                                     {"Output", "out_right", "Right Out", "out", "right"}};
     for (int i = 0; i < 4; ++i)
-        expectedPorts += "\tPort " + std::to_string(4 + i) +
-                         ":\n"
-                         "\t\tType:        http://lv2plug.in/ns/lv2core#AudioPort\n"
-                         "\t\t             http://lv2plug.in/ns/lv2core#" +
-                         audio[i].direction + "Port\n\t\tSymbol:      " + audio[i].symbol +
-                         "\n\t\tName:        " + audio[i].name + "\n\t\tGroup:       " + kUri + "#" + audio[i].group +
-                         "\n\t\tDesignation: http://lv2plug.in/ns/ext/port-groups#" + audio[i].side + "\n" +
-                         (i < 3 ? "\n" : "");
+        port(4 + i, {"Type:        " + core + "AudioPort", "             " + core + audio[i][0] + "Port",
+                     "Symbol:      " + std::string(audio[i][1]), "Name:        " + std::string(audio[i][2]),
+                     "Group:       " + std::string(kUri) + "#" + audio[i][3], "Designation: " + groups + audio[i][4]});
     const std::size_t ports = out.find("\tPort 0:");
     ASSERT_NE(ports, std::string::npos) << out;
     EXPECT_EQ(out.substr(ports), expectedPorts);
