@@ -1,8 +1,13 @@
 # Inspects a built plug-in as the loader sees it: its file name, the names it
-# exports (exactly VSTPluginMain and main, undecorated, at one address) and,
-# for a DLL, the DLLs it imports (only what every Windows machine has).
-#   cmake -DPLUGIN=... -DEXPECTED=... -DFORMAT=pe|elf -DOBJDUMP=... -DNM=... -P check_exports.cmake
+# exports (exactly EXPORTS, undecorated; VSTPluginMain and main at one address
+# unless told otherwise) and, for a DLL, the DLLs it imports (only what every
+# Windows machine has).
+#   cmake -DPLUGIN=... -DEXPECTED=... -DFORMAT=pe|elf [-DEXPORTS=a;b] -DOBJDUMP=... -DNM=... -P check_exports.cmake
 cmake_minimum_required(VERSION 3.25)
+
+if(NOT DEFINED EXPORTS)
+    set(EXPORTS "VSTPluginMain;main")
+endif()
 
 get_filename_component(name "${PLUGIN}" NAME)
 if(NOT PLUGIN STREQUAL EXPECTED OR NOT EXISTS "${EXPECTED}")
@@ -61,8 +66,14 @@ else()
 endif()
 
 list(SORT names)
-if(NOT names STREQUAL "VSTPluginMain;main")
-    message(FATAL_ERROR "exports [${names}], want exactly [VSTPluginMain;main]")
+list(SORT EXPORTS)
+if(NOT names STREQUAL EXPORTS)
+    message(FATAL_ERROR "exports [${names}], want exactly [${EXPORTS}]")
+endif()
+list(LENGTH EXPORTS wanted)
+if(wanted EQUAL 1)
+    message(STATUS "${name}: exports ${EXPORTS} at ${addresses}")
+    return()
 endif()
 list(LENGTH addresses count)
 list(REMOVE_DUPLICATES addresses)

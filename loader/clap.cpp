@@ -1,0 +1,244 @@
+#include "clap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace ostrelline::loader {
+
+ClapLibrary::ClapLibrary(const std::string& path) : library_(path)
+{
+    if (!library_.loaded()) {
+        error_ = library_.error();
+        return;
+    }
+    entry_ = static_cast<const clap::PluginEntry*>(library_.symbol(clap::kEntrySymbol));
+    if (entry_ == nullptr) {
+        error_ = path + ": no clap_entry export";
+        return;
+    }
+    if (!clap::isCompatible(entry_->clap_version)) {
+        error_ = path + ": clap_entry is of interface version " + std::to_string(entry_->clap_version.major) + "."
+                 + std::to_string(entry_->clap_version.minor);
+        return;
+    }
+    if (entry_->init == nullptr || !entry_->init(path.c_str())) {
+        error_ = path + ": the entry's init failed";
+        return;
+    }
+    initialised_ = true;
+}
+
+ClapLibrary::~ClapLibrary()
+{
+    if (initialised_ && entry_->deinit != nullptr)
+        entry_->deinit();
+}
+
+const clap::PluginFactory* ClapLibrary::factory() const
+{
+    if (!initialised_ || entry_->get_factory == nullptr)
+        return nullptr;
+    return static_cast<const clap::PluginFactory*>(entry_->get_factory(clap::kPluginFactoryId));
+}
+
+// ---- host ------------------------------------------------------------------
+
+ClapHost::ClapHost()
+    : record_{clap::kVersion, this, "ostrelline test host", "kestrabyte", "", "1", getExtension,
+              request, request, request}
+{
+}
+
+const void* CLAP_CALL ClapHost::getExtension(const clap::Host* host, const char*)
+{
+    static_cast<ClapHost*>(host->host_data)->extensionQueries_.fetch_add(1, std::memory_order_relaxed);
+    return nullptr;
+}
+
+void CLAP_CALL ClapHost::request(const clap::Host* host)
+{
+    static_cast<ClapHost*>(host->host_data)->requests_.fetch_add(1, std::memory_order_relaxed);
+}
+
+// ---- instance ----------------------------------------------------------------
+
+ClapInstance::ClapInstance(const ClapLibrary& library, const clap::Host* host, const char* pluginId)
+{
+    const clap::PluginFactory* factory = library.factory();
+    if (factory == nullptr || factory->create_plugin == nullptr)
+        return;
+    const clap::Plugin* plugin = factory->create_plugin(factory, host, pluginId);
+    if (plugin == nullptr)
+        return;
+    if (!plugin->init(plugin)) {
+        plugin->destroy(plugin);
+        return;
+    }
+    plugin_ = plugin;
+}
+
+ClapInstance::~ClapInstance()
+{
+    if (plugin_ == nullptr)
+        return;
+    stopProcessing();
+    deactivate();
+    plugin_->destroy(plugin_);
+}
+
+bool ClapInstance::activate(double sampleRate, std::uint32_t minFrames, std::uint32_t maxFrames)
+{
+    active_ = plugin_->activate(plugin_, sampleRate, minFrames, maxFrames);
+    return active_;
+}
+
+void ClapInstance::deactivate()
+{
+    if (!active_)
+        return;
+    stopProcessing();
+    plugin_->deactivate(plugin_);
+    active_ = false;
+}
+
+bool ClapInstance::startProcessing()
+{
+    processing_ = plugin_->start_processing(plugin_);
+    return processing_;
+}
+
+void ClapInstance::stopProcessing()
+{
+    if (!processing_)
+        return;
+    plugin_->stop_processing(plugin_);
+    processing_ = false;
+}
+
+// ---- events --------------------------------------------------------------------
+
+ClapEventList::ClapEventList() : record_{this, count, get} {}
+
+void ClapEventList::addParamValue(std::uint32_t time, clap::Id id, double value)
+{
+    clap::EventParamValue event = {};
+    event.header = {sizeof event, time, clap::kCoreEventSpace, clap::kEventParamValue, 0};
+    event.param_id = id;
+    event.note_id = -1;
+    event.port_index = -1;
+    event.channel = -1;
+    event.key = -1;
+    event.value = value;
+    addRaw(event.header);
+}
+
+void ClapEventList::addRaw(const clap::EventHeader& header)
+{
+    const std::size_t size = std::max<std::size_t>(header.size, sizeof header);
+    std::vector<std::uint64_t> storage((size + 7) / 8);
+    std::memcpy(storage.data(), &header, size);
+    events_.push_back(std::move(storage));
+}
+
+std::uint32_t CLAP_CALL ClapEventList::count(const clap::InputEvents* list)
+{
+    return static_cast<std::uint32_t>(static_cast<const ClapEventList*>(list->ctx)->events_.size());
+}
+
+const clap::EventHeader* CLAP_CALL ClapEventList::get(const clap::InputEvents* list, std::uint32_t index)
+{
+    const auto& events = static_cast<const ClapEventList*>(list->ctx)->events_;
+    return index < events.size() ? reinterpret_cast<const clap::EventHeader*>(events[index].data()) : nullptr;
+}
+
+ClapEventSink::ClapEventSink() : record_{this, tryPush} {}
+
+bool CLAP_CALL ClapEventSink::tryPush(const clap::OutputEvents* list, const clap::EventHeader*)
+{
+    ++static_cast<ClapEventSink*>(list->ctx)->pushed_;
+    return true;
+}
+
+// ---- streams ----------------------------------------------------------------------
+
+ClapOutputStream::ClapOutputStream(std::size_t chunk, int failAfter)
+    : record_{this, write}, chunk_(chunk), failAfter_(failAfter)
+{
+}
+
+std::int64_t CLAP_CALL ClapOutputStream::write(const clap::OutputStream* stream, const void* buffer,
+                                               std::uint64_t size)
+{
+    auto& self = *static_cast<ClapOutputStream*>(stream->ctx);
+    if (self.failAfter_ == 0)
+        return -1;
+    if (self.failAfter_ > 0)
+        --self.failAfter_;
+    const std::size_t moved = static_cast<std::size_t>(std::min<std::uint64_t>(size, self.chunk_));
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    self.bytes_.insert(self.bytes_.end(), bytes, bytes + moved);
+    return static_cast<std::int64_t>(moved);
+}
+
+ClapInputStream::ClapInputStream(std::vector<unsigned char> bytes, std::size_t chunk, int failAfter)
+    : record_{this, read}, bytes_(std::move(bytes)), chunk_(chunk), failAfter_(failAfter)
+{
+}
+
+std::int64_t CLAP_CALL ClapInputStream::read(const clap::InputStream* stream, void* buffer, std::uint64_t size)
+{
+    auto& self = *static_cast<ClapInputStream*>(stream->ctx);
+    if (self.failAfter_ == 0)
+        return -1;
+    if (self.failAfter_ > 0)
+        --self.failAfter_;
+    const std::size_t left = self.bytes_.size() - self.position_;
+    const std::size_t moved = static_cast<std::size_t>(std::min<std::uint64_t>({size, self.chunk_, left}));
+    if (moved > 0)
+        std::memcpy(buffer, self.bytes_.data() + self.position_, moved);
+    self.position_ += moved;
+    return static_cast<std::int64_t>(moved);
+}
+
+// ---- process record -------------------------------------------------------------------
+
+ClapStereoProcess::ClapStereoProcess(const float* const* inputs, float* const* outputs, std::uint32_t frames,
+                                     const clap::InputEvents* events, const clap::OutputEvents* sink)
+{
+    for (int c = 0; c < 2; ++c) {
+        inputs32[c] = const_cast<float*>(inputs[c]); // the record's type; a plug-in never writes its input
+        outputs32[c] = outputs[c];
+    }
+    input.data32 = inputs32;
+    output.data32 = outputs32;
+    link(frames, events, sink);
+}
+
+ClapStereoProcess::ClapStereoProcess(const double* const* inputs, double* const* outputs, std::uint32_t frames,
+                                     const clap::InputEvents* events, const clap::OutputEvents* sink)
+{
+    for (int c = 0; c < 2; ++c) {
+        inputs64[c] = const_cast<double*>(inputs[c]);
+        outputs64[c] = outputs[c];
+    }
+    input.data64 = inputs64;
+    output.data64 = outputs64;
+    link(frames, events, sink);
+}
+
+void ClapStereoProcess::link(std::uint32_t frames, const clap::InputEvents* events, const clap::OutputEvents* sink)
+{
+    input.channel_count = 2;
+    output.channel_count = 2;
+    record.steady_time = -1;
+    record.frames_count = frames;
+    record.audio_inputs = &input;
+    record.audio_outputs = &output;
+    record.audio_inputs_count = 1;
+    record.audio_outputs_count = 1;
+    record.in_events = events;
+    record.out_events = sink;
+}
+
+} // namespace ostrelline::loader

@@ -1,0 +1,17 @@
+#include "deliverables.h"
+
+namespace ostrelline::testing {
+
+const loader::ClapLibrary& clapLibrary()
+{
+    static const loader::ClapLibrary library(OSTRELLINE_CLAP_PATH);
+    return library;
+}
+
+const loader::Library& vst2Library()
+{
+    static const loader::Library library(OSTRELLINE_VST2_PATH);
+    return library;
+}
+
+} // namespace ostrelline::testing

@@ -1,0 +1,15 @@
+// The deliverables of this build that the CLAP tests load by path, each
+// opened once and kept for the process, as a host keeps what it scanned.
+#pragma once
+
+#include "loader/clap.h"
+#include "loader/library.h"
+
+namespace ostrelline::testing {
+
+const loader::ClapLibrary& clapLibrary(); // Ostrelline.clap, Ostrelline64.clap or Ostrelline32.clap
+const loader::Library& vst2Library();     // the VST 2 plug-in of the same target
+
+inline constexpr const char* kClapPluginId = "com.kestrabyte.ostrelline";
+
+} // namespace ostrelline::testing
