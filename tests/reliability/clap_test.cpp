@@ -1,0 +1,215 @@
+// The CLAP deliverable under a host's threads: the audio thread's calls
+// (process with events, flush while not processing, reset) make no heap or
+// lock call, and the main thread's calls (values, texts, state) may run while
+// the audio thread processes. Under ThreadSanitizer (linux-tsan) any
+// unguarded access between them fails the run.
+#include "automation.h"
+#include "path_probe.h"
+#include "signals.h"
+
+#include "loader/clap.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace reliability {
+namespace {
+
+using ostrelline::loader::ClapEventList;
+using ostrelline::loader::ClapHost;
+using ostrelline::loader::ClapInputStream;
+using ostrelline::loader::ClapInstance;
+using ostrelline::loader::ClapLibrary;
+using ostrelline::loader::ClapOutputStream;
+using ostrelline::loader::ClapStereoProcess;
+
+constexpr const char* kPluginId = "com.kestrabyte.ostrelline";
+
+const ClapLibrary& clapLibrary()
+{
+    static const ClapLibrary library(OSTRELLINE_CLAP_PATH);
+    static const bool watched = [] {
+#if defined(_WIN32)
+        watchModule(GetModuleHandleA(OSTRELLINE_CLAP_FILE));
+#endif
+        return true;
+    }();
+    (void)watched;
+    return library;
+}
+
+struct ActiveInstance {
+    explicit ActiveInstance(std::uint32_t maxFrames)
+    {
+        EXPECT_TRUE(instance.activate(48000.0, 1, maxFrames));
+        EXPECT_TRUE(instance.startProcessing());
+    }
+    ClapHost host;
+    ClapInstance instance{clapLibrary(), host.record(), kPluginId};
+    const clap::PluginParams* params = instance.extension<clap::PluginParams>(clap::kExtParams);
+    const clap::PluginState* state = instance.extension<clap::PluginState>(clap::kExtState);
+};
+
+// Events every few frames, for every parameter, more of them than the
+// plug-in slices in one call.
+void automate(ClapEventList& events, int block, std::uint32_t frames, std::uint32_t every)
+{
+    events.clear();
+    for (std::uint32_t t = 0, i = 0; t < frames; t += every, ++i)
+        events.addParamValue(t, i % 4, automationValue(block + static_cast<int>(i), static_cast<int>(i % 4)));
+}
+
+TEST(ClapAudioThread, ProcessFlushAndResetMakeNoHeapOrLockCall)
+{
+    ASSERT_TRUE(clapLibrary().loaded()) << clapLibrary().error();
+    constexpr std::uint32_t kFrames = 512;
+    auto made = std::make_unique<ActiveInstance>(kFrames);
+    ActiveInstance& a = *made;
+    ASSERT_TRUE(a.instance);
+    SignalSource noise(Signal::noise, 5);
+    std::vector<float> left(kFrames), right(kFrames), outLeft(kFrames), outRight(kFrames);
+    std::vector<double> left64(kFrames), right64(kFrames), outLeft64(kFrames), outRight64(kFrames);
+    noise.fill(left.data(), kFrames);
+    noise.fill(right.data(), kFrames);
+    for (std::uint32_t i = 0; i < kFrames; ++i) {
+        left64[i] = left[i];
+        right64[i] = right[i];
+    }
+    const float* in[2] = {left.data(), right.data()};
+    float* out[2] = {outLeft.data(), outRight.data()};
+    const double* in64[2] = {left64.data(), right64.data()};
+    double* out64[2] = {outLeft64.data(), outRight64.data()};
+    ClapEventList events[8];
+    for (int block = 0; block < 8; ++block)
+        automate(events[block], block, kFrames, block % 2 == 0 ? 3 : 100);
+    ClapStereoProcess blocks32[4] = {{in, out, kFrames, events[0].record(), nullptr},
+                                     {in, out, kFrames, events[1].record(), nullptr},
+                                     {in, out, kFrames, events[2].record(), nullptr},
+                                     {in, out, kFrames, events[3].record(), nullptr}};
+    ClapStereoProcess blocks64[4] = {{in64, out64, kFrames, events[4].record(), nullptr},
+                                     {in64, out64, kFrames, events[5].record(), nullptr},
+                                     {in64, out64, kFrames, events[6].record(), nullptr},
+                                     {in64, out64, kFrames, events[7].record(), nullptr}};
+    const clap::Plugin* plugin = a.instance.plugin();
+
+    armProbe();
+    bool allProcessed = true;
+    for (int round = 0; round < 4; ++round) {
+        allProcessed = allProcessed && plugin->process(plugin, &blocks32[round].record) == clap::kProcessContinue;
+        allProcessed = allProcessed && plugin->process(plugin, &blocks64[round].record) == clap::kProcessContinue;
+    }
+    plugin->reset(plugin);
+    plugin->stop_processing(plugin);
+    a.params->flush(plugin, events[0].record(), nullptr);
+    const PathCounts counts = disarmProbe();
+
+    EXPECT_TRUE(allProcessed);
+    EXPECT_EQ(counts.allocations, 0u);
+    EXPECT_EQ(counts.releases, 0u);
+    EXPECT_EQ(counts.locks, 0u);
+    for (std::uint32_t i = 0; i < kFrames; ++i)
+        ASSERT_TRUE(isCleanSample(outLeft[i]) && isCleanSample(outRight64[i])) << i;
+
+    // The probe sees this module's calls at all: an instance is made on the heap.
+    armProbe();
+    made.reset();
+    const PathCounts closing = disarmProbe();
+    EXPECT_GE(closing.releases, 1u);
+}
+
+// A state load on the main thread after every block takes effect at the
+// next block, exactly as when one thread does both in the same order.
+TEST(ClapThreads, AStateLoadedOnTheMainThreadTakesEffectAtTheNextBlock)
+{
+    ASSERT_TRUE(clapLibrary().loaded()) << clapLibrary().error();
+    constexpr std::uint32_t kFrames = 64;
+    constexpr int kSteps = 300;
+    auto run = [&](bool twoThreads) {
+        std::srand(17);
+        ActiveInstance a(kFrames);
+        SignalSource noise(Signal::noise, 3);
+        std::vector<float> left(kFrames), right(kFrames), outLeft(kFrames), outRight(kFrames), output;
+        const float* in[2] = {left.data(), right.data()};
+        float* out[2] = {outLeft.data(), outRight.data()};
+        runInLockstep(
+            kSteps, twoThreads,
+            [&](int step) {
+                std::vector<unsigned char> bytes(16);
+                for (int i = 0; i < 4; ++i) {
+                    const float value = automationValue(step, i);
+                    std::memcpy(bytes.data() + 4 * i, &value, 4); // the state is little-endian, as x86 is
+                }
+                ClapInputStream stream(bytes, 5);
+                EXPECT_TRUE(a.state->load(a.instance.plugin(), stream.record()));
+            },
+            [&](int) {
+                noise.fill(left.data(), kFrames);
+                noise.fill(right.data(), kFrames);
+                ClapStereoProcess block(in, out, kFrames, nullptr, nullptr);
+                EXPECT_EQ(a.instance.process(block.record), clap::kProcessContinue);
+                output.insert(output.end(), outLeft.begin(), outLeft.end());
+                output.insert(output.end(), outRight.begin(), outRight.end());
+            });
+        return output;
+    };
+    const std::vector<float> oneThread = run(false);
+    const std::vector<float> twoThreads = run(true);
+    ASSERT_EQ(oneThread.size(), twoThreads.size());
+    EXPECT_EQ(0, std::memcmp(oneThread.data(), twoThreads.data(), oneThread.size() * sizeof(float)));
+}
+
+// The main thread reads values and texts and saves and loads the state, with
+// no hand-over, while the audio thread processes blocks full of events.
+TEST(ClapThreads, MainThreadCallsRunFreelyBesideProcessing)
+{
+    ASSERT_TRUE(clapLibrary().loaded()) << clapLibrary().error();
+    constexpr std::uint32_t kFrames = 128;
+    ActiveInstance a(kFrames);
+    const clap::Plugin* plugin = a.instance.plugin();
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        SignalSource noise(Signal::noise, 11);
+        std::vector<float> left(kFrames), right(kFrames), outLeft(kFrames), outRight(kFrames);
+        const float* in[2] = {left.data(), right.data()};
+        float* out[2] = {outLeft.data(), outRight.data()};
+        ClapEventList events;
+        for (int block = 0; block < 400; ++block) {
+            noise.fill(left.data(), kFrames);
+            noise.fill(right.data(), kFrames);
+            automate(events, block, kFrames, 16);
+            ClapStereoProcess process(in, out, kFrames, events.record(), nullptr);
+            EXPECT_EQ(plugin->process(plugin, &process.record), clap::kProcessContinue);
+        }
+        done.store(true);
+    });
+    int rounds = 0;
+    while (!done.load()) {
+        for (clap::Id id = 0; id < 4; ++id) {
+            double value = -1.0;
+            EXPECT_TRUE(a.params->get_value(plugin, id, &value));
+            EXPECT_TRUE(value >= 0.0 && value <= 1.0) << value;
+            char text[32];
+            EXPECT_TRUE(a.params->value_to_text(plugin, id, value, text, sizeof text));
+        }
+        ClapOutputStream saved;
+        EXPECT_TRUE(a.state->save(plugin, saved.record()));
+        ClapInputStream reloaded(saved.bytes());
+        EXPECT_TRUE(a.state->load(plugin, reloaded.record()));
+        ++rounds;
+    }
+    audio.join();
+    EXPECT_GT(rounds, 0);
+}
+
+} // namespace
+} // namespace reliability
