@@ -4,6 +4,7 @@
 // the audio thread processes. Under ThreadSanitizer (linux-tsan) any
 // unguarded access between them fails the run.
 #include "automation.h"
+#include "float_environment.h"
 #include "path_probe.h"
 #include "signals.h"
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -209,6 +211,100 @@ TEST(ClapThreads, MainThreadCallsRunFreelyBesideProcessing)
     }
     audio.join();
     EXPECT_GT(rounds, 0);
+}
+
+struct Rendered {
+    std::vector<float> floats;
+    std::vector<double> doubles;
+    std::vector<std::string> texts;
+    std::vector<double> parsed;
+    bool controlWordsKept = true;
+};
+
+// One instance seeded alike every time, at two rates, with events in both
+// sample sizes and the texts both ways, on a thread of its own in the given
+// environment. The input is made here, in the default environment.
+Rendered renderIn(const HostEnvironment& environment)
+{
+    constexpr std::uint32_t kFrames = 256;
+    SignalSource noise(Signal::noise, 7);
+    std::vector<float> l(kFrames), r(kFrames);
+    std::vector<double> dl(kFrames), dr(kFrames);
+    noise.fill(l.data(), kFrames);
+    noise.fill(r.data(), kFrames);
+    noise.fill(dl.data(), kFrames);
+    noise.fill(dr.data(), kFrames);
+    ClapEventList events[3];
+    for (int block = 0; block < 3; ++block)
+        automate(events[block], block, kFrames, 40);
+    Rendered rendered;
+    std::thread thread([&] {
+        enterEnvironment(environment);
+        const ControlWords host = controlWords();
+        auto check = [&] { rendered.controlWordsKept = rendered.controlWordsKept && controlWords() == host; };
+        ClapHost clapHost;
+        std::srand(1);
+        ClapInstance instance(clapLibrary(), clapHost.record(), kPluginId);
+        const auto* params = instance.extension<clap::PluginParams>(clap::kExtParams);
+        const float* in[2] = {l.data(), r.data()};
+        const double* in64[2] = {dl.data(), dr.data()};
+        std::vector<float> ol(kFrames), orr(kFrames);
+        std::vector<double> dol(kFrames), dor(kFrames);
+        float* out[2] = {ol.data(), orr.data()};
+        double* out64[2] = {dol.data(), dor.data()};
+        for (double rate : {44100.0, 96000.0}) {
+            instance.activate(rate, 1, kFrames);
+            instance.startProcessing();
+            check();
+            for (const ClapEventList& e : events) {
+                ClapStereoProcess single(in, out, kFrames, e.record(), nullptr);
+                instance.process(single.record);
+                check();
+                rendered.floats.insert(rendered.floats.end(), ol.begin(), ol.end());
+                rendered.floats.insert(rendered.floats.end(), orr.begin(), orr.end());
+                ClapStereoProcess twice(in64, out64, kFrames, e.record(), nullptr);
+                instance.process(twice.record);
+                check();
+                rendered.doubles.insert(rendered.doubles.end(), dol.begin(), dol.end());
+                rendered.doubles.insert(rendered.doubles.end(), dor.begin(), dor.end());
+            }
+            for (clap::Id id = 0; id < 4; ++id) {
+                double value = 0.0, parsed = -1.0;
+                char text[32] = {};
+                params->get_value(instance.plugin(), id, &value);
+                params->value_to_text(instance.plugin(), id, value, text, sizeof text);
+                params->text_to_value(instance.plugin(), id, text, &parsed);
+                check();
+                rendered.texts.emplace_back(text);
+                rendered.parsed.push_back(parsed);
+            }
+            instance.deactivate();
+        }
+    });
+    thread.join();
+    return rendered;
+}
+
+// Windows starts every thread of a 64-bit host at 53-bit x87 precision, and
+// hosts may change the rounding mode; the same input must still give the
+// same bits, and the host must find its settings as it left them.
+TEST(ClapHostEnvironments, EveryHostThreadEnvironmentGivesTheSameBitsAndIsLeftAsItWas)
+{
+    ASSERT_TRUE(clapLibrary().loaded()) << clapLibrary().error();
+    const Rendered reference = renderIn(kDefaultEnvironment);
+    ASSERT_TRUE(reference.controlWordsKept);
+    ASSERT_FALSE(reference.floats.empty());
+    for (const HostEnvironment& environment : kHostEnvironments) {
+        SCOPED_TRACE(environment.name);
+        const Rendered rendered = renderIn(environment);
+        EXPECT_TRUE(rendered.controlWordsKept);
+        ASSERT_EQ(rendered.floats.size(), reference.floats.size());
+        ASSERT_EQ(rendered.doubles.size(), reference.doubles.size());
+        EXPECT_EQ(0, std::memcmp(rendered.floats.data(), reference.floats.data(), reference.floats.size() * 4));
+        EXPECT_EQ(0, std::memcmp(rendered.doubles.data(), reference.doubles.data(), reference.doubles.size() * 8));
+        EXPECT_EQ(rendered.texts, reference.texts);
+        EXPECT_EQ(rendered.parsed, reference.parsed);
+    }
 }
 
 } // namespace
