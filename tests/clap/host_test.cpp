@@ -215,6 +215,13 @@ TEST(ClapParams, ValueTextIsTheVst2PanelText)
         ASSERT_TRUE(f.params->text_to_value(p, 2, text, &back));
         EXPECT_NEAR(back, value, 2e-6); // the text is cut off after six decimals
     }
+    // Values a host should not send still get the text the VST 2 panel shows.
+    for (float value : {std::numeric_limits<float>::quiet_NaN(), 1.5f, -0.25f, 1e30f}) {
+        SCOPED_TRACE(value);
+        char text[64];
+        ASSERT_TRUE(f.params->value_to_text(p, 1, value, text, sizeof text));
+        EXPECT_EQ(text, vst.display(1, value));
+    }
     char nine[9];
     EXPECT_TRUE(f.params->value_to_text(p, 0, 0.5, nine, sizeof nine));
     EXPECT_STREQ(nine, "0.500000");

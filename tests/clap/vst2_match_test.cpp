@@ -84,7 +84,8 @@ std::vector<Sample> signal(std::size_t frames, unsigned channel)
     for (std::size_t i = 0; i < frames; ++i) {
         word = word * 1664525u + 1013904223u;
         const double noise = static_cast<double>(word >> 8) / 16777216.0 - 0.5;
-        samples[i] = static_cast<Sample>(0.4 * std::sin(0.01 * i * (channel + 1)) + 0.2 * std::sin(1.3 * i) + 0.3 * noise);
+        samples[i] =
+            static_cast<Sample>(0.4 * std::sin(0.01 * i * (channel + 1)) + 0.2 * std::sin(1.3 * i) + 0.3 * noise);
     }
     return samples;
 }
