@@ -24,8 +24,16 @@ const char* const kFeatures[] = {clap::kFeatureAudioEffect, clap::kFeatureEquali
 // Empty strings rather than null where we have nothing to say: some hosts
 // print every field without looking.
 const clap::PluginDescriptor kDescriptor = {
-    clap::kVersion, kPluginId, core::kEffectName, core::kVendorName, "", "", "", core::kVersionText,
-    "A four-band equaliser", kFeatures,
+    clap::kVersion,
+    kPluginId,
+    core::kEffectName,
+    core::kVendorName,
+    "", // url
+    "", // manual_url
+    "", // support_url
+    core::kVersionText,
+    "A four-band equaliser",
+    kFeatures,
 };
 
 } // namespace ostrelline::clap_plugin

@@ -50,7 +50,7 @@ struct Instance {
     std::atomic<bool> active{false};
     std::atomic<bool> processing{false};
     bool activatedBefore = false; // main thread
-    core::StereoEffect effect;   // the audio thread's, and activate's while inactive
+    core::StereoEffect effect;    // the audio thread's, and activate's while inactive
     core::ParameterChange changes[kChangeCapacity];
 };
 
@@ -407,8 +407,18 @@ const clap::Plugin* createPlugin(const clap::Host* host)
     Instance* self = new (std::nothrow) Instance;
     if (self == nullptr)
         return nullptr;
-    self->plugin = {&kDescriptor, self, init, destroy, activate, deactivate, startProcessing, stopProcessing,
-                    reset, process, extension, onMainThread};
+    self->plugin.desc = &kDescriptor;
+    self->plugin.plugin_data = self;
+    self->plugin.init = init;
+    self->plugin.destroy = destroy;
+    self->plugin.activate = activate;
+    self->plugin.deactivate = deactivate;
+    self->plugin.start_processing = startProcessing;
+    self->plugin.stop_processing = stopProcessing;
+    self->plugin.reset = reset;
+    self->plugin.process = process;
+    self->plugin.get_extension = extension;
+    self->plugin.on_main_thread = onMainThread;
     for (int i = 0; i < core::kParameterCount; ++i)
         self->values[i].store(core::kParameters[i].defaultValue, std::memory_order_relaxed);
     core::seedStereoEffect(self->effect);

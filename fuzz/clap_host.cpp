@@ -24,8 +24,9 @@ constexpr std::uint32_t kLongest = 4096; // frames of the host's buffers
 
 double anyValue(FuzzInput& input)
 {
-    static const double special[] = {0.0, 1.0, 0.5, -1.0, 2.0, std::numeric_limits<double>::quiet_NaN(),
-                                     std::numeric_limits<double>::infinity(), -1e300, 1e-320};
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    static const double special[] = {0.0, 1.0, 0.5, -1.0, 2.0, nan, infinity, -1e300, 1e-320};
     const std::uint8_t choice = input.take<std::uint8_t>();
     if (choice < 128)
         return choice / 127.0;
@@ -90,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto* params = instance.extension<clap::PluginParams>(clap::kExtParams);
     const auto* state = instance.extension<clap::PluginState>(clap::kExtState);
     ClapEventList events;
-    static const double rates[] = {44100.0, 48000.0, 96000.0, 8000.0, 0.0, -1.0,
-                                   std::numeric_limits<double>::quiet_NaN(), 1e9};
+    static const double rates[] = {
+        44100.0, 48000.0, 96000.0, 8000.0, 0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), 1e9};
 
     for (int call = 0; call < 64 && !input.empty(); ++call) {
         switch (input.take<std::uint8_t>() % 11) {

@@ -44,10 +44,18 @@ const clap::PluginFactory* ClapLibrary::factory() const
 
 // ---- host ------------------------------------------------------------------
 
-ClapHost::ClapHost()
-    : record_{clap::kVersion, this, "ostrelline test host", "kestrabyte", "", "1", getExtension,
-              request, request, request}
+ClapHost::ClapHost() : record_{}
 {
+    record_.clap_version = clap::kVersion;
+    record_.host_data = this;
+    record_.name = "ostrelline test host";
+    record_.vendor = "kestrabyte";
+    record_.url = "";
+    record_.version = "1";
+    record_.get_extension = getExtension;
+    record_.request_restart = request;
+    record_.request_process = request;
+    record_.request_callback = request;
 }
 
 const void* CLAP_CALL ClapHost::getExtension(const clap::Host* host, const char*)
@@ -164,11 +172,9 @@ bool CLAP_CALL ClapEventSink::tryPush(const clap::OutputEvents* list, const clap
 
 ClapOutputStream::ClapOutputStream(std::size_t chunk, int failAfter)
     : record_{this, write}, chunk_(chunk), failAfter_(failAfter)
-{
-}
+{}
 
-std::int64_t CLAP_CALL ClapOutputStream::write(const clap::OutputStream* stream, const void* buffer,
-                                               std::uint64_t size)
+std::int64_t CLAP_CALL ClapOutputStream::write(const clap::OutputStream* stream, const void* buffer, std::uint64_t size)
 {
     auto& self = *static_cast<ClapOutputStream*>(stream->ctx);
     if (self.failAfter_ == 0)
@@ -183,8 +189,7 @@ std::int64_t CLAP_CALL ClapOutputStream::write(const clap::OutputStream* stream,
 
 ClapInputStream::ClapInputStream(std::vector<unsigned char> bytes, std::size_t chunk, int failAfter)
     : record_{this, read}, bytes_(std::move(bytes)), chunk_(chunk), failAfter_(failAfter)
-{
-}
+{}
 
 std::int64_t CLAP_CALL ClapInputStream::read(const clap::InputStream* stream, void* buffer, std::uint64_t size)
 {

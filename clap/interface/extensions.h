@@ -68,8 +68,7 @@ struct PluginParams {
     bool(CLAP_CALL* get_info)(const Plugin* plugin, std::uint32_t param_index, ParamInfo* param_info);
     bool(CLAP_CALL* get_value)(const Plugin* plugin, Id param_id, double* out_value);
     // display has room for size characters, the terminator included.
-    bool(CLAP_CALL* value_to_text)(const Plugin* plugin, Id param_id, double value, char* display,
-                                   std::uint32_t size);
+    bool(CLAP_CALL* value_to_text)(const Plugin* plugin, Id param_id, double value, char* display, std::uint32_t size);
     bool(CLAP_CALL* text_to_value)(const Plugin* plugin, Id param_id, const char* display, double* out_value);
     // Parameter events while the instance is not processing.
     void(CLAP_CALL* flush)(const Plugin* plugin, const InputEvents* in, const OutputEvents* out);

@@ -408,7 +408,7 @@ TEST(ClapLifecycle, ActivatesOnceWithAUsableRateAndProcessesOnlyBetweenStartAndS
         EXPECT_FALSE(p->activate(p, rate, 1, 32)) << rate;
     EXPECT_FALSE(p->activate(p, 44100.0, 0, 0));
     ASSERT_TRUE(p->activate(p, 44100.0, 1, 32));
-    EXPECT_FALSE(p->activate(p, 48000.0, 1, 32)); // already active
+    EXPECT_FALSE(p->activate(p, 48000.0, 1, 32));                 // already active
     EXPECT_EQ(p->process(p, &block.record), clap::kProcessError); // not started
     EXPECT_EQ(out[0], 9.0f);
     ASSERT_TRUE(p->start_processing(p));
