@@ -1,0 +1,29 @@
+# ostrelline_plugin_module(target [SUFFIX .ext] EXPORTS_DEF file EXPORTS_MAP file)
+# A plug-in module named as hosts and users look for it, by target:
+# Ostrelline on Linux, Ostrelline64 or Ostrelline32 on Windows, with the
+# format's suffix where it has one of its own. It exports exactly what the
+# .def file (Windows, undecorated on both bitnesses) or the version script
+# (Linux) names: everything else stays hidden, template code from the
+# standard headers too, so nothing of ours enters the host's symbol space.
+function(ostrelline_plugin_module target)
+    cmake_parse_arguments(ARG "" "SUFFIX;EXPORTS_DEF;EXPORTS_MAP" "" ${ARGN})
+    set_target_properties(${target} PROPERTIES PREFIX "")
+    if(ARG_SUFFIX)
+        set_target_properties(${target} PROPERTIES SUFFIX ${ARG_SUFFIX})
+    endif()
+    if(WIN32)
+        if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+            set_target_properties(${target} PROPERTIES OUTPUT_NAME Ostrelline64)
+        else()
+            set_target_properties(${target} PROPERTIES OUTPUT_NAME Ostrelline32)
+        endif()
+        target_sources(${target} PRIVATE ${ARG_EXPORTS_DEF})
+    else()
+        set_target_properties(${target} PROPERTIES
+            OUTPUT_NAME Ostrelline
+            CXX_VISIBILITY_PRESET hidden
+            VISIBILITY_INLINES_HIDDEN ON
+            LINK_DEPENDS ${ARG_EXPORTS_MAP})
+        target_link_options(${target} PRIVATE -Wl,--version-script=${ARG_EXPORTS_MAP})
+    endif()
+endfunction()
