@@ -337,6 +337,24 @@ TEST(ClapState, SavesTheSixteenBytesOfTheVst2ChunkThroughShortWrites)
     EXPECT_EQ(out.bytes(), (std::vector<unsigned char>{0, 0, 0, 0x3f, 0, 0, 0, 0x3f, 0, 0, 0, 0x3f, 0, 0, 0, 0x3f}));
 }
 
+// A project moves between the formats: the CLAP state is the VST 2 chunk.
+TEST(ClapState, IsTheVst2ChunkOfTheSameValuesBothWays)
+{
+    const float set[4] = {0.125f, 0.875f, 0.3f, 1.0f};
+    std::srand(1);
+    Vst2Effect vst(vst2Library());
+    ASSERT_TRUE(vst);
+    for (std::int32_t i = 0; i < 4; ++i)
+        vst.setParameter(i, set[i]);
+    Fixture f;
+    ClapInputStream fromVst2(vst.chunk());
+    ASSERT_TRUE(f.state->load(f.instance.plugin(), fromVst2.record()));
+    EXPECT_EQ(f.values(), (std::vector<double>{0.125, 0.875, 0.3f, 1.0}));
+    ClapOutputStream saved;
+    ASSERT_TRUE(f.state->save(f.instance.plugin(), saved.record()));
+    EXPECT_EQ(saved.bytes(), vst.chunk());
+}
+
 TEST(ClapState, AFailingStreamFailsTheSave)
 {
     Fixture f;

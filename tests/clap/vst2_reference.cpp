@@ -55,6 +55,14 @@ void Vst2Effect::configure(float sampleRate, std::int32_t maxFrames)
     dispatch(vst::effMainsChanged, 0, 1, 0.0f);
 }
 
+std::vector<unsigned char> Vst2Effect::chunk()
+{
+    void* data = nullptr;
+    const vst::VstIntPtr size = dispatch(vst::effGetChunk, 0, 0, 0.0f, &data);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    return data != nullptr && size > 0 ? std::vector<unsigned char>(bytes, bytes + size) : std::vector<unsigned char>{};
+}
+
 // The record's pointers are not const; the effect reads its inputs only.
 void Vst2Effect::process(const float* const* inputs, float* const* outputs, std::int32_t frames)
 {

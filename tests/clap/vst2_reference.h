@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ostrelline::testing {
 
@@ -27,6 +28,8 @@ public:
     // The panel's text for a value, and the parameter's name, as a host asks.
     std::string display(std::int32_t index, float value);
     std::string name(std::int32_t index);
+    // The chunk a host saves in a project (effGetChunk).
+    std::vector<unsigned char> chunk();
     void process(const float* const* inputs, float* const* outputs, std::int32_t frames);
     void process(const double* const* inputs, double* const* outputs, std::int32_t frames);
 
