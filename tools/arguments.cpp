@@ -62,10 +62,20 @@ std::string Arguments::positional()
 
 bool Arguments::helpRequested() const
 {
+    return anyBeforeEnd("--help", "-h");
+}
+
+bool Arguments::versionRequested() const
+{
+    return anyBeforeEnd("--version", "-V");
+}
+
+bool Arguments::anyBeforeEnd(const char* name, const char* shortName) const
+{
     for (const std::string& item : items_) {
         if (item == "--")
             return false;
-        if (item == "--help" || item == "-h")
+        if (item == name || item == shortName)
             return true;
     }
     return false;

@@ -19,8 +19,11 @@ public:
     // Consumes the current item as positional; refuses an unknown option.
     std::string positional();
     bool helpRequested() const;
+    bool versionRequested() const;
 
 private:
+    bool anyBeforeEnd(const char* name, const char* shortName) const;
+
     std::vector<std::string> items_;
     std::size_t next_ = 0;
     bool optionsEnded_ = false;

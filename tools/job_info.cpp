@@ -8,6 +8,8 @@
 
 namespace ostrelline::tool {
 
+const char* const kToolVersion = OSTRELLINE_VERSION;
+
 const char* const kInfoHelp = R"(usage: ostrelline info [--plugin PATH]
 
 Loads the plug-in as a host does and prints what it reports: its names,

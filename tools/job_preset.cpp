@@ -2,6 +2,7 @@
 // exchange.
 #include "tools/error.h"
 #include "tools/fxp.h"
+#include "tools/ostrelline_chunk.h"
 #include "tools/jobs.h"
 #include "tools/plugin.h"
 #include "tools/settings.h"
@@ -15,7 +16,7 @@
 
 namespace ostrelline::tool {
 
-const char* const kPresetHelp = R"(usage: ostrelline preset save FILE.fxp [--set NAME=VALUE]... [--preset IN.fxp]
+const char* const kPresetHelp = R"(usage: ostrelline preset save FILE.fxp [-s|--set NAME=VALUE]... [--preset IN.fxp]
                               [--name NAME] [--params] [--plugin PATH]
        ostrelline preset show FILE.fxp
        ostrelline preset load FILE.fxp [--plugin PATH]
@@ -25,7 +26,9 @@ save  writes the plug-in's settings (a fresh instance, the preset IN.fxp if
       chunk when it keeps its state as one, else, or with --params, the list
       of parameter values. --name sets the program name stored in it.
 show  prints what the file holds: its kind, the plug-in it is for, the
-      program name and the chunk bytes or parameter values.
+      program name and the chunk bytes or parameter values. A chunk of
+      Ostrelline ('trvx', four little-endian floats) is also decoded into
+      its four values, each with its band's gain in dB.
 load  loads the preset into a fresh instance of the plug-in and prints the
       parameters as the plug-in then reports them. A preset for another
       plug-in, or one that is truncated or malformed, is refused.
@@ -51,7 +54,7 @@ int save(Arguments& arguments)
     bool nameGiven = false, asParameters = false;
     Setting setting;
     while (!arguments.done()) {
-        if (arguments.option("--set", value)) {
+        if (arguments.option("--set", value) || arguments.option("-s", value)) {
             for (const ParameterAssignment& a : parseAssignments(value))
                 setting.assignments.push_back(a);
         } else if (arguments.option("--preset", value)) {
@@ -80,6 +83,7 @@ int save(Arguments& arguments)
 
     PluginLibrary library(pluginPath);
     PluginInstance plugin(library);
+    const std::vector<float> defaults = parameterValues(plugin);
     applySetting(plugin, setting);
     if (nameGiven)
         plugin.setProgramName(name);
@@ -122,7 +126,7 @@ int save(Arguments& arguments)
                     ? ("chunk of " + std::to_string(program.chunk.size()) + " bytes").c_str()
                     : (std::to_string(program.parameterCount) + " parameter values").c_str(),
                 fourCharText(program.uniqueId).c_str(), program.name.c_str(),
-                describeSettings(plugin, {}).c_str());
+                describeSettings(plugin, defaults).c_str());
     return 0;
 }
 
@@ -159,6 +163,15 @@ int show(Arguments& arguments)
                         i % 16 == 15 || i + 1 == program.chunk.size() ? "\n" : "");
         if (program.chunk.size() > kShownChunkBytes)
             std::printf("    ... %zu more bytes\n", program.chunk.size() - kShownChunkBytes);
+        if (const std::optional<OstrellineValues> values = decodeOstrellineChunk(program)) {
+            std::printf("  values     ");
+            for (int i = 0; i < kOstrellineParameters; ++i) {
+                std::printf(" %s ", kOstrellineParameterNames[i]);
+                printValue(values->values[i]);
+                std::printf(" (%s)%s", ostrellineGainText(values->values[i]).c_str(),
+                            i + 1 < kOstrellineParameters ? "," : "\n");
+            }
+        }
     } else {
         for (int i = 0; i < program.parameterCount; ++i) {
             std::printf("    %-3d ", i);

@@ -1,68 +1,185 @@
-// ostrelline render: a sound file through the plug-in, block by block, as a
-// host plays it, into a new file of the same shape.
+// ostrelline render: sound files through the plug-in, block by block, as a
+// host plays them; one file to another, or many into a folder in parallel.
 #include "tools/audio_file.h"
 #include "tools/error.h"
 #include "tools/jobs.h"
 #include "tools/plugin.h"
+#include "tools/render_stages.h"
 #include "tools/settings.h"
 #include "tools/staged_output.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
+#include <exception>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace ostrelline::tool {
 
 const char* const kRenderHelp = R"(usage: ostrelline render IN OUT [options]
+       ostrelline render IN... -o FOLDER [options]
 
-Processes the sound file IN through the plug-in and writes OUT, in IN's
-format unless --format says otherwise. Mono files go through as a stereo pair
-with the same signal on both inputs and come out mono; files with more
-channels go through one plug-in instance per pair of channels. OUT appears
-only when the whole file has been written; IN is never overwritten.
+Processes the sound file IN through the plug-in and writes OUT. IN may be -
+for standard input. Mono files go through as a stereo pair with the same
+signal on both inputs and come out mono; files with more channels go through
+one plug-in instance per pair of channels. With -o FOLDER every IN is
+rendered into FOLDER under its own name, several at once, each file with its
+own plug-in instances; one that fails does not stop the others.
+
+The output's format:
+  container  from OUT's extension, in any case: .wav .w64 .rf64 .flac .ogg
+             .oga .opus .aiff .aif .caf .au .raw .mp3 (--format overrides).
+             With no known extension OUT keeps IN's container, and the
+             summary says so. A WAV that would pass 4 GiB is written as RF64
+             (said in the summary); AIFF and AU past 4 GiB are refused.
+  samples    IN's sample format where the container holds it, else the
+             container's usual one (said in the summary); --bits or
+             --format's encoding chooses, and a container that cannot hold
+             it is refused with one line.
+  tags       the string tags libsndfile reads (title, artist, comment, date,
+             album, genre, ...) are copied where the container holds them.
+
+Where OUT goes:
+  a regular file   written under a hidden temporary name beside it
+                   (.OUT.partial-PID-XXXXXX) and renamed over OUT only when
+                   whole, with the mode (and, run as root, the owner) of the
+                   file it replaces. It is removed on any failure or
+                   interrupt; one left by a run killed outright is removed by
+                   the next run for OUT.
+  a symbolic link  followed: the file it points to is written as above.
+  -, a FIFO or a   written in place as a stream: only au, flac, ogg, opus,
+  device           raw and mp3 stream; the others need a seekable output and
+                   are refused (a device that seeks, such as /dev/null, takes
+                   any). The summary goes to standard error when OUT is -.
+IN is never overwritten.
+
+The signal path, in order:
+  IN -> non-finite samples counted (--sanitize: made 0) -> plug-in (64-bit
+  for 64-bit float and 32-bit integer input when the plug-in has it, or
+  with --double) -> non-finite samples counted, and made 0 unless OUT holds
+  floating point -> for integer OUT: TPDF dither of one step either way
+  (--no-dither turns it off; a sample OUT holds exactly is left as it is),
+  rounding, and clipping at full scale, counted -> OUT.
+Clipping prints a warning with the count and the peak before clipping
+(--clip-error makes it a failure). A file that ends before its header says
+prints a warning with the frames read and the frames declared (--strict
+makes it a failure).
 
 options:
-  --set NAME=VALUE[,NAME=VALUE...]  set parameters by the names the plug-in
-                                    reports (High, HMid, LMid, Bass) or by
-                                    index, values 0..1; may be repeated
+  -s, --set NAME=VALUE[,NAME=VALUE...]  set parameters by the names the
+                                    plug-in reports (High, HMid, LMid, Bass)
+                                    or by index, values 0..1; may be
+                                    repeated (see below)
   --preset FILE.fxp                 load a preset first (--set values win)
+  -o, --output OUT|FOLDER           the output file, or the folder for many
+  -b, --bits 16|24|32|float|double  the output's sample format
+  --format CONTAINER[:ENCODING]     the output's format, whatever its name:
+                                    wav, w64, rf64, flac, ogg, opus, aiff,
+                                    caf, au, raw, mp3; pcm16, pcm24, pcm32,
+                                    float, double, vorbis, opus (wav:float)
+  --raw RATE,CHANNELS,ENCODING      read IN as header-less samples, e.g.
+                                    --raw 48000,2,pcm16
   --block N                         frames per process call (default 512)
-  --double                          use 64-bit processing if the plug-in has it
-  --format CONTAINER[:ENCODING]     output format: wav, aiff, flac, ogg, caf,
-                                    w64, au; pcm16, pcm24, pcm32, float,
-                                    double, vorbis, opus (e.g. wav:float)
+  --double                          64-bit processing for any input
+  --no-dither                       round integer output without dither
+  --sanitize                        make non-finite input samples 0
+  --clip-error                      fail (exit 2, no OUT) if anything clips
+  --strict                          fail on a truncated or damaged input
+  --no-tags                         copy no tags
+  -j, --jobs N                      files rendered at once (default: cores)
+  -q, --quiet                       no summary and no progress bar
   --plugin PATH                     the VST 2.4 plug-in (default: the
                                     Ostrelline.so beside this program)
 
-Prints per channel the peak and RMS level in dBFS, in and out, and the speed
-as a multiple of real time.
+Ostrelline's values: a band's gain through the whole cascade is
+(value + 0.5)^4, so 0.5 is 0 dB, 1.0 is +14.1 dB and 0 is -24.1 dB; in dB,
+80 log10(value + 0.5). The bands split where their sections' time constants
+put them, which follow the sample rate (measured -3 dB points):
+               Bass below   LMid from-to    HMid from-to    High above
+  44.1 kHz     @SPLIT44@
+  48 kHz       @SPLIT48@
+  96 kHz       @SPLIT96@
+  192 kHz      @SPLIT192@
+
+Prints per file the format and why, the processing path, the settings that
+differ from the plug-in's defaults, per channel the peak and RMS level in
+dBFS in and out (out: what the file holds), warnings, and the speed as a
+multiple of real time. Exits 2 if any file failed; a batch lists each.
 )";
 
 namespace {
 
 constexpr int kDefaultBlock = 512;
 constexpr int kLargestBlock = 65536;
-// Files longer than this get a progress bar on a terminal.
+constexpr int kMostJobs = 64;
+// Single files shorter than this get no progress bar.
 constexpr double kProgressAfterSeconds = 20.0;
 
-struct Levels {
-    double peak = 0.0;
-    double sumOfSquares = 0.0;
-};
-
 struct RenderPlan {
-    std::string inPath;
-    std::string outPath;
+    std::vector<std::string> inputs;
+    std::string output;
+    bool batch = false;
     Setting setting;
     int block = kDefaultBlock;
     bool wantDouble = false;
-    std::string format;
+    FormatRequest format;
+    std::optional<RawLayout> raw;
+    bool dither = true;
+    bool sanitize = false;
+    bool clipError = false;
+    bool strict = false;
+    bool tags = true;
+    bool quiet = false;
+    int jobs = 0;
     std::string pluginPath;
+};
+
+// Each instance continues the process's rand() sequence when it is made, so
+// instances are made in the order of the files, whatever the order in which
+// the files get going: a batch gives the same bits at any -j.
+class CreationTurns {
+public:
+    void wait(std::size_t file)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return next_ == file; });
+    }
+    void done(std::size_t file)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (next_ == file) {
+            ++next_;
+            changed_.notify_all();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t next_ = 0;
+};
+
+struct TurnGuard {
+    CreationTurns& turns;
+    std::size_t file;
+    ~TurnGuard() { turns.done(file); }
+};
+
+struct Progress {
+    std::atomic<sf_count_t> framesDone {0};
+    sf_count_t framesTotal = 0;
+    std::atomic<int> filesDone {0};
 };
 
 // Where each instance's ports point, fixed before the first block.
@@ -103,38 +220,6 @@ Wiring<Sample> wire(std::vector<std::unique_ptr<PluginInstance>>& instances, int
     return w;
 }
 
-class ProgressBar {
-public:
-    ProgressBar(sf_count_t totalFrames, int sampleRate, int block)
-        : total_(totalFrames),
-          shown_(isatty(STDERR_FILENO) == 1 && totalFrames > kProgressAfterSeconds * sampleRate),
-          every_(std::max<sf_count_t>(1, totalFrames / (static_cast<sf_count_t>(block) * 100)))
-    {
-    }
-    void advance(sf_count_t done)
-    {
-        if (!shown_ || ++blocks_ % every_ != 0)
-            return;
-        const int percent = static_cast<int>(std::min<sf_count_t>(100, done * 100 / total_));
-        char bar[41];
-        for (int i = 0; i < 40; ++i)
-            bar[i] = i < percent * 40 / 100 ? '#' : '.';
-        bar[40] = '\0';
-        std::fprintf(stderr, "\r[%s] %3d%%", bar, percent);
-    }
-    void finish()
-    {
-        if (shown_)
-            std::fprintf(stderr, "\r%50s\r", "");
-    }
-
-private:
-    sf_count_t total_;
-    bool shown_;
-    sf_count_t every_;
-    sf_count_t blocks_ = 0;
-};
-
 struct Timing {
     sf_count_t frames = 0;
     double wallSeconds = 0.0;
@@ -143,13 +228,13 @@ struct Timing {
 
 template <typename Sample>
 Timing renderAll(SoundFile& in, SoundFile& out, std::vector<std::unique_ptr<PluginInstance>>& instances, int width,
-                 int block, std::vector<Levels>& levelsIn, std::vector<Levels>& levelsOut)
+                 int block, InputStage& entry, OutputStage& exit, Progress& progress)
 {
     using Clock = std::chrono::steady_clock;
     const int channels = in.info().channels;
     Wiring<Sample> w = wire<Sample>(instances, channels, width, block);
     std::vector<Sample> interleaved(static_cast<std::size_t>(block) * channels);
-    ProgressBar progress(in.info().frames, in.info().sampleRate, block);
+    std::vector<int> integers(exit.bits > 0 ? interleaved.size() : 0);
 
     // Everything is in place; nothing below allocates.
     const Clock::time_point start = Clock::now();
@@ -159,16 +244,12 @@ Timing renderAll(SoundFile& in, SoundFile& out, std::vector<std::unique_ptr<Plug
         const sf_count_t got = in.read(interleaved.data(), block);
         if (got <= 0)
             break;
+        enterSamples(entry, interleaved.data(), got);
         const auto frames = static_cast<vst::VstInt32>(got);
         for (int c = 0; c < channels; ++c) {
             Sample* channel = w.channelIn[c].data();
-            Levels& levels = levelsIn[c];
-            for (vst::VstInt32 i = 0; i < frames; ++i) {
-                const Sample x = interleaved[static_cast<std::size_t>(i) * channels + c];
-                channel[i] = x;
-                levels.peak = std::max(levels.peak, std::fabs(static_cast<double>(x)));
-                levels.sumOfSquares += static_cast<double>(x) * static_cast<double>(x);
-            }
+            for (vst::VstInt32 i = 0; i < frames; ++i)
+                channel[i] = interleaved[static_cast<std::size_t>(i) * channels + c];
         }
         const Clock::time_point before = Clock::now();
         for (std::size_t k = 0; k < instances.size(); ++k)
@@ -176,19 +257,17 @@ Timing renderAll(SoundFile& in, SoundFile& out, std::vector<std::unique_ptr<Plug
         inPlugin += Clock::now() - before;
         for (int c = 0; c < channels; ++c) {
             const Sample* channel = w.channelOut[c].data();
-            Levels& levels = levelsOut[c];
-            for (vst::VstInt32 i = 0; i < frames; ++i) {
-                const Sample y = channel[i];
-                interleaved[static_cast<std::size_t>(i) * channels + c] = y;
-                levels.peak = std::max(levels.peak, std::fabs(static_cast<double>(y)));
-                levels.sumOfSquares += static_cast<double>(y) * static_cast<double>(y);
-            }
+            for (vst::VstInt32 i = 0; i < frames; ++i)
+                interleaved[static_cast<std::size_t>(i) * channels + c] = channel[i];
         }
-        out.write(interleaved.data(), got);
+        leaveSamples(exit, interleaved.data(), integers.data(), got);
+        if (exit.bits > 0)
+            out.write(integers.data(), got);
+        else
+            out.write(interleaved.data(), got);
         done += got;
-        progress.advance(done);
+        progress.framesDone.fetch_add(got, std::memory_order_relaxed);
     }
-    progress.finish();
     Timing timing;
     timing.frames = done;
     timing.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -216,38 +295,333 @@ std::string speed(double audioSeconds, double seconds)
     return text;
 }
 
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* pattern, ...)
+{
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, pattern);
+    std::vsnprintf(text, sizeof text, pattern, arguments);
+    va_end(arguments);
+    return text;
+}
+
+std::string baseName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+RawLayout parseRaw(const std::string& text)
+{
+    const std::string argument = "--raw " + text;
+    const std::size_t first = text.find(','), second = text.find(',', first == std::string::npos ? 0 : first + 1);
+    if (first == std::string::npos || second == std::string::npos)
+        throw ToolError(argument, "is not RATE,CHANNELS,ENCODING (e.g. 48000,2,pcm16)");
+    RawLayout raw;
+    raw.sampleRate = static_cast<int>(parseInteger(text.substr(0, first), 1, 1536000, argument + " rate"));
+    raw.channels =
+        static_cast<int>(parseInteger(text.substr(first + 1, second - first - 1), 1, kMostChannels, argument + " channels"));
+    const std::string encoding = text.substr(second + 1);
+    const struct {
+        const char* name;
+        int encoding;
+    } encodings[] = {{"pcm8", SF_FORMAT_PCM_S8}, {"pcm16", SF_FORMAT_PCM_16}, {"pcm24", SF_FORMAT_PCM_24},
+                     {"pcm32", SF_FORMAT_PCM_32}, {"float", SF_FORMAT_FLOAT}, {"double", SF_FORMAT_DOUBLE}};
+    for (const auto& e : encodings)
+        if (encoding == e.name)
+            raw.encoding = e.encoding;
+    if (raw.encoding == 0)
+        throw ToolError(argument, "unknown encoding '" + encoding + "' (pcm8, pcm16, pcm24, pcm32, float, double)");
+    return raw;
+}
+
 RenderPlan parse(Arguments& arguments)
 {
     RenderPlan plan;
     std::vector<std::string> files;
-    std::string value;
+    std::string value, output;
     while (!arguments.done()) {
-        if (arguments.option("--set", value)) {
+        if (arguments.option("--set", value) || arguments.option("-s", value)) {
             for (const ParameterAssignment& a : parseAssignments(value))
                 plan.setting.assignments.push_back(a);
         } else if (arguments.option("--preset", value)) {
             if (plan.setting.presetPath)
                 throw ToolError("--preset " + value, "only one preset can be loaded");
             plan.setting.presetPath = value;
+        } else if (arguments.option("--output", value) || arguments.option("-o", value)) {
+            output = value;
         } else if (arguments.option("--block", value)) {
             plan.block = static_cast<int>(parseInteger(value, 1, kLargestBlock, "--block"));
         } else if (arguments.flag("--double")) {
             plan.wantDouble = true;
         } else if (arguments.option("--format", value)) {
-            plan.format = value;
+            plan.format.format = value;
+        } else if (arguments.option("--bits", value) || arguments.option("-b", value)) {
+            plan.format.bits = value;
+        } else if (arguments.option("--raw", value)) {
+            plan.raw = parseRaw(value);
+        } else if (arguments.flag("--no-dither")) {
+            plan.dither = false;
+        } else if (arguments.flag("--sanitize")) {
+            plan.sanitize = true;
+        } else if (arguments.flag("--clip-error")) {
+            plan.clipError = true;
+        } else if (arguments.flag("--strict")) {
+            plan.strict = true;
+        } else if (arguments.flag("--no-tags")) {
+            plan.tags = false;
+        } else if (arguments.option("--jobs", value) || arguments.option("-j", value)) {
+            plan.jobs = static_cast<int>(parseInteger(value, 1, kMostJobs, "--jobs"));
+        } else if (arguments.flag("--quiet") || arguments.flag("-q")) {
+            plan.quiet = true;
         } else if (arguments.option("--plugin", value)) {
             plan.pluginPath = value;
         } else {
             files.push_back(arguments.positional());
         }
     }
-    if (files.size() != 2)
-        throw ToolError("render", "needs an input and an output file (see ostrelline render --help)");
-    plan.inPath = files[0];
-    plan.outPath = files[1];
+    if (!output.empty()) {
+        plan.inputs = files;
+        plan.output = output;
+        plan.batch = files.size() > 1 || isFolder(output);
+        if (files.empty())
+            throw ToolError("render", "needs an input file (see ostrelline render --help)");
+        if (files.size() > 1 && !isFolder(output))
+            throw ToolError(output, "is not a folder; several inputs go into a folder");
+    } else {
+        if (files.size() != 2)
+            throw ToolError("render", "needs an input and an output file (see ostrelline render --help)");
+        plan.inputs = {files[0]};
+        plan.output = files[1];
+    }
     if (plan.pluginPath.empty())
         plan.pluginPath = defaultPluginPath();
     return plan;
+}
+
+// What the extension of a batch's outputs becomes when --format names a container.
+std::string batchOutputName(const RenderPlan& plan, const std::string& input)
+{
+    std::string name = baseName(input);
+    if (!plan.format.format.empty()) {
+        const std::size_t dot = name.rfind('.');
+        name = (dot == std::string::npos || dot == 0 ? name : name.substr(0, dot)) + "."
+               + plan.format.format.substr(0, plan.format.format.find(':'));
+    }
+    std::string folder = plan.output;
+    if (folder.back() != '/')
+        folder += '/';
+    return folder + name;
+}
+
+struct FileReport {
+    std::string summary;               // for standard output (or error, when OUT is -)
+    bool summaryToError = false;
+    std::vector<std::string> warnings; // for standard error
+    std::string failure;               // one line, empty on success
+};
+
+std::string pathNote(bool doublePath, bool asked, bool canDouble)
+{
+    if (doublePath)
+        return asked ? "64-bit processing (--double)" : "64-bit processing (the input's precision needs it)";
+    return asked && !canDouble ? "32-bit processing (the plug-in has no 64-bit)" : "32-bit processing";
+}
+
+void renderFile(const RenderPlan& plan, const std::string& inPath, const std::string& outPath, PluginLibrary& library,
+                CreationTurns& turns, std::size_t index, Progress& progress, FileReport& report)
+{
+    TurnGuard turn {turns, index};
+    SoundFile in = SoundFile::openForReading(inPath, plan.raw);
+    const SoundFileInfo& inInfo = in.info();
+    OutputFormat chosen = chooseOutputFormat(plan.format, outPath, inInfo);
+    SoundFileInfo outInfo = inInfo;
+    outInfo.format = chosen.format;
+
+    std::vector<std::string> protectedFiles {inPath, plan.pluginPath};
+    if (plan.setting.presetPath)
+        protectedFiles.push_back(*plan.setting.presetPath);
+    // Refusals of the output come before the plug-in runs.
+    StagedOutput staged(outPath, protectedFiles);
+    if (!staged.seekable() && !streams(chosen.format))
+        throw ToolError(outPath, describeFormat(chosen.format) + " needs an output that can seek; a stream takes "
+                                     + streamingContainers() + " (name one with --format)");
+
+    turns.wait(index);
+    std::vector<std::unique_ptr<PluginInstance>> instances;
+    instances.push_back(std::make_unique<PluginInstance>(library));
+    const int width = std::min({2, instances[0]->inputCount(), instances[0]->outputCount()});
+    const int instanceCount = (inInfo.channels + width - 1) / width;
+    while (static_cast<int>(instances.size()) < instanceCount)
+        instances.push_back(std::make_unique<PluginInstance>(library));
+    turns.done(index);
+
+    const int inEncoding = inInfo.format & SF_FORMAT_SUBMASK;
+    const bool precise = inEncoding == SF_FORMAT_DOUBLE || inEncoding == SF_FORMAT_PCM_32;
+    const bool canDouble = instances[0]->canProcessDouble();
+    const bool useDouble = (plan.wantDouble || precise) && canDouble;
+    if (plan.wantDouble && !canDouble)
+        report.warnings.push_back(plan.pluginPath + " has no 64-bit processing; rendering with 32-bit");
+    const std::vector<float> defaults = parameterValues(*instances[0]);
+    for (auto& plugin : instances) {
+        applySetting(*plugin, plan.setting);
+        plugin->setSampleRate(inInfo.sampleRate);
+        plugin->setBlockSize(plan.block);
+    }
+
+    SoundFile out = SoundFile::openForWriting(staged.descriptor(), outPath, outInfo, chosen.downgrade);
+    staged.released();
+    std::string tagLine;
+    if (plan.tags) {
+        const std::vector<Tag> found = in.tags();
+        const std::vector<Tag> kept = out.setTags(found);
+        for (const Tag& tag : kept)
+            tagLine += (tagLine.empty() ? "" : ", ") + tagName(tag.id);
+        if (!tagLine.empty())
+            tagLine += " copied";
+        if (kept.size() < found.size())
+            tagLine += format("%s%zu the container cannot hold dropped", tagLine.empty() ? "" : "; ",
+                              found.size() - kept.size());
+    }
+
+    InputStage entry = makeInputStage(inInfo.channels, plan.sanitize);
+    OutputStage exit = makeOutputStage(inInfo.channels, outInfo.format, plan.dither);
+    for (auto& plugin : instances)
+        plugin->resume(useDouble);
+    const Timing timing = useDouble ? renderAll<double>(in, out, instances, width, plan.block, entry, exit, progress)
+                                    : renderAll<float>(in, out, instances, width, plan.block, entry, exit, progress);
+    for (auto& plugin : instances)
+        plugin->suspend();
+    progress.filesDone.fetch_add(1, std::memory_order_relaxed);
+
+    // What went wrong on the way, refused before the file is put in place
+    // when the user asked for that.
+    const sf_count_t frames = timing.frames;
+    std::vector<std::string> faults;
+    const sf_count_t declared = inInfo.declaredFrames ? *inInfo.declaredFrames : inInfo.frames;
+    if (!in.readFault().empty())
+        faults.push_back(inPath + format(": damaged after %lld frames: ", static_cast<long long>(frames))
+                         + in.readFault());
+    else if (inInfo.lengthKnown && frames < declared)
+        faults.push_back(inPath + format(": premature end: read %lld frames of the %lld the header gives",
+                                         static_cast<long long>(frames), static_cast<long long>(declared)));
+    if (plan.strict && !faults.empty())
+        throw ToolError("", faults.front() + " (--strict)");
+    const sf_count_t clipped = totalClipped(exit.levels);
+    const std::string clipText =
+        format("%lld samples clipped (%.2f%%) in %d-bit; the peak before clipping was %s dBFS",
+               static_cast<long long>(clipped),
+               100.0 * static_cast<double>(clipped) / static_cast<double>(std::max<sf_count_t>(1, frames * inInfo.channels)),
+               exit.bits, decibels(largestPeakBeforeClipping(exit.levels)).c_str());
+    if (plan.clipError && clipped > 0)
+        throw ToolError(outPath, clipText + " (--clip-error)");
+    if (clipped > 0)
+        faults.push_back(outPath + ": " + clipText);
+    if (const sf_count_t n = totalNonFinite(entry.levels))
+        faults.push_back(inPath + format(": %lld non-finite input samples (NaN or inf), ", static_cast<long long>(n))
+                         + (plan.sanitize ? "made 0 before the plug-in (--sanitize)"
+                                          : "passed to the plug-in (--sanitize makes them 0)"));
+    if (const sf_count_t n = totalNonFinite(exit.levels))
+        faults.push_back(outPath + format(": %lld non-finite output samples, ", static_cast<long long>(n))
+                         + (exit.keepsNonFinite ? "written as they are to the floating-point file" : "written as 0"));
+    out.close();
+    staged.commit();
+    report.warnings.insert(report.warnings.end(), faults.begin(), faults.end());
+
+    const double seconds = static_cast<double>(frames) / inInfo.sampleRate;
+    std::string& s = report.summary;
+    report.summaryToError = staged.toStandardOutput();
+    s += format("%s -> %s\n", inPath.c_str(), outPath.c_str());
+    s += format("  %s, %d channel%s at %d Hz, %.3f s, %s\n", describeFormat(outInfo.format).c_str(), inInfo.channels,
+                inInfo.channels == 1 ? "" : "s", inInfo.sampleRate, seconds,
+                pathNote(useDouble, plan.wantDouble, canDouble).c_str());
+    for (const std::string& note : chosen.notes)
+        s += "  format: " + note + "\n";
+    if (staged.resolved() != outPath && !staged.inPlace())
+        s += "  written to " + staged.resolved() + ", where the symbolic link points\n";
+    if (!tagLine.empty())
+        s += "  tags: " + tagLine + "\n";
+    if (exit.bits > 0)
+        s += format("  %d-bit output: %s\n", exit.bits,
+                    plan.dither ? "TPDF dither of one step either way, then rounding" : "rounded, no dither");
+    s += format("  %s (%s), %zu instance%s, blocks of %d\n", instances[0]->effectName().c_str(),
+                describeSettings(*instances[0], defaults).c_str(), instances.size(), instances.size() == 1 ? "" : "s",
+                plan.block);
+    s += "  channel   in peak    in RMS  out peak   out RMS   (dBFS)\n";
+    for (int c = 0; c < inInfo.channels; ++c) {
+        const ChannelLevels& a = entry.levels[c];
+        const ChannelLevels& b = exit.levels[c];
+        const double na = std::max<double>(1.0, static_cast<double>(frames - a.nonFinite));
+        const double nb = std::max<double>(1.0, static_cast<double>(frames - (exit.keepsNonFinite ? b.nonFinite : 0)));
+        s += format("  %7d %9s %9s %9s %9s\n", c + 1, decibels(a.peak).c_str(),
+                    decibels(std::sqrt(a.sumOfSquares / na)).c_str(), decibels(b.peak).c_str(),
+                    decibels(std::sqrt(b.sumOfSquares / nb)).c_str());
+    }
+    s += format("  speed: %s (the plug-in alone: %s)\n", speed(seconds, timing.wallSeconds).c_str(),
+                speed(seconds, timing.pluginSeconds).c_str());
+}
+
+class ProgressBar {
+public:
+    explicit ProgressBar(bool shown) : shown_(shown) {}
+    bool shown() const { return shown_; }
+    void draw(const Progress& progress, std::size_t files)
+    {
+        if (!shown_)
+            return;
+        const sf_count_t done = progress.framesDone.load(std::memory_order_relaxed);
+        const int percent =
+            progress.framesTotal > 0 ? static_cast<int>(std::min<sf_count_t>(100, done * 100 / progress.framesTotal)) : 0;
+        char bar[41];
+        for (int i = 0; i < 40; ++i)
+            bar[i] = i < percent * 40 / 100 ? '#' : '.';
+        bar[40] = '\0';
+        if (files > 1)
+            std::fprintf(stderr, "\r[%s] %3d%%  %d of %zu files", bar, percent,
+                         progress.filesDone.load(std::memory_order_relaxed), files);
+        else
+            std::fprintf(stderr, "\r[%s] %3d%%", bar, percent);
+        drawn_ = true;
+    }
+    void finish()
+    {
+        if (drawn_)
+            std::fprintf(stderr, "\r%70s\r", "");
+        drawn_ = false;
+    }
+
+private:
+    bool shown_;
+    bool drawn_ = false;
+};
+
+// Frames to expect, for the progress bar, from a quick look at each header.
+sf_count_t expectedFrames(const std::vector<std::string>& inputs, double* longestSeconds)
+{
+    sf_count_t total = 0;
+    *longestSeconds = 0.0;
+    for (const std::string& path : inputs) {
+        if (path == "-")
+            continue;
+        SF_INFO info {};
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        if (file == nullptr)
+            continue;
+        if (info.frames > 0 && info.frames != SF_COUNT_MAX) {
+            total += info.frames;
+            if (info.samplerate > 0)
+                *longestSeconds = std::max(*longestSeconds, static_cast<double>(info.frames) / info.samplerate);
+        }
+        sf_close(file);
+    }
+    return total;
 }
 
 } // namespace
@@ -258,65 +632,86 @@ int runRender(Arguments& arguments)
     if (plan.setting.presetPath)
         plan.setting.preset = readProgramFile(*plan.setting.presetPath);
 
-    SoundFile in = SoundFile::openForReading(plan.inPath);
-    const SoundFileInfo& inInfo = in.info();
-    SoundFileInfo outInfo = inInfo;
-    outInfo.format = chooseOutputFormat(plan.format, inInfo);
+    std::vector<std::string> outputs;
+    if (plan.batch) {
+        std::map<std::string, std::string> claimed;
+        for (const std::string& input : plan.inputs) {
+            if (input == "-")
+                throw ToolError("-", "standard input cannot be part of a batch");
+            const std::string output = batchOutputName(plan, input);
+            const auto [at, fresh] = claimed.emplace(output, input);
+            if (!fresh)
+                throw ToolError(output, "would be written from both " + at->second + " and " + input);
+            outputs.push_back(output);
+        }
+    } else {
+        outputs.push_back(plan.output);
+    }
 
     PluginLibrary library(plan.pluginPath);
-    std::vector<std::unique_ptr<PluginInstance>> instances;
-    instances.push_back(std::make_unique<PluginInstance>(library));
-    const int width = std::min({2, instances[0]->inputCount(), instances[0]->outputCount()});
-    const int instanceCount = (inInfo.channels + width - 1) / width;
-    while (static_cast<int>(instances.size()) < instanceCount)
-        instances.push_back(std::make_unique<PluginInstance>(library));
+    const std::size_t count = plan.inputs.size();
+    std::vector<FileReport> reports(count);
+    CreationTurns turns;
+    Progress progress;
+    double longest = 0.0;
+    progress.framesTotal = expectedFrames(plan.inputs, &longest);
+    ProgressBar bar(!plan.quiet && isatty(STDERR_FILENO) == 1 && (plan.batch || longest > kProgressAfterSeconds));
 
-    const bool useDouble = plan.wantDouble && instances[0]->canProcessDouble();
-    if (plan.wantDouble && !useDouble)
-        std::fprintf(stderr, "ostrelline: %s has no 64-bit processing; rendering with 32-bit\n",
-                     plan.pluginPath.c_str());
-    for (auto& plugin : instances) {
-        applySetting(*plugin, plan.setting);
-        plugin->setSampleRate(inInfo.sampleRate);
-        plugin->setBlockSize(plan.block);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers = std::min<std::size_t>(count, plan.jobs > 0 ? static_cast<std::size_t>(plan.jobs) : cores);
+    std::atomic<std::size_t> next {0};
+    std::atomic<std::size_t> finished {0};
+    auto work = [&] {
+        for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+            try {
+                renderFile(plan, plan.inputs[i], outputs[i], library, turns, i, progress, reports[i]);
+            } catch (const ToolError& e) {
+                reports[i].failure = e.what();
+            } catch (const std::bad_alloc&) {
+                reports[i].failure = outputs[i] + ": out of memory";
+            } catch (const std::exception& e) {
+                reports[i].failure = outputs[i] + ": " + e.what();
+            }
+            finished.fetch_add(1, std::memory_order_release);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < workers; ++k)
+        threads.emplace_back(work);
+    // Reports come out in the order of the files once all are done.
+    while (bar.shown() && finished.load(std::memory_order_acquire) < count) {
+        bar.draw(progress, count);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    const std::vector<float> values = parameterValues(*instances[0]);
+    for (std::thread& t : threads)
+        t.join();
+    bar.finish();
 
-    std::vector<std::string> protectedFiles {plan.inPath, plan.pluginPath};
-    if (plan.setting.presetPath)
-        protectedFiles.push_back(*plan.setting.presetPath);
-    StagedOutput staged(plan.outPath, protectedFiles);
-    SoundFile out = SoundFile::openForWriting(staged.descriptor(), plan.outPath, outInfo);
-    staged.released();
-
-    for (auto& plugin : instances)
-        plugin->resume(useDouble);
-    std::vector<Levels> levelsIn(inInfo.channels), levelsOut(inInfo.channels);
-    const Timing timing = useDouble ? renderAll<double>(in, out, instances, width, plan.block, levelsIn, levelsOut)
-                                    : renderAll<float>(in, out, instances, width, plan.block, levelsIn, levelsOut);
-    for (auto& plugin : instances)
-        plugin->suspend();
-    out.close();
-    staged.commit();
-
-    const sf_count_t frames = timing.frames;
-    const double seconds = static_cast<double>(frames) / inInfo.sampleRate;
-    std::printf("%s -> %s\n", plan.inPath.c_str(), plan.outPath.c_str());
-    std::printf("  %s, %d channel%s at %d Hz, %.3f s, %s\n", describeFormat(outInfo.format).c_str(), inInfo.channels,
-                inInfo.channels == 1 ? "" : "s", inInfo.sampleRate, seconds, useDouble ? "64-bit" : "32-bit");
-    std::printf("  %s (%s), %zu instance%s, blocks of %d\n", instances[0]->effectName().c_str(),
-                describeSettings(*instances[0], values).c_str(), instances.size(), instances.size() == 1 ? "" : "s",
-                plan.block);
-    std::printf("  channel   in peak    in RMS  out peak   out RMS   (dBFS)\n");
-    for (int c = 0; c < inInfo.channels; ++c) {
-        const double n = frames > 0 ? static_cast<double>(frames) : 1.0;
-        std::printf("  %7d %9s %9s %9s %9s\n", c + 1, decibels(levelsIn[c].peak).c_str(),
-                    decibels(std::sqrt(levelsIn[c].sumOfSquares / n)).c_str(), decibels(levelsOut[c].peak).c_str(),
-                    decibels(std::sqrt(levelsOut[c].sumOfSquares / n)).c_str());
+    if (!plan.batch) {
+        const FileReport& r = reports[0];
+        for (const std::string& w : r.warnings)
+            std::fprintf(stderr, "ostrelline: %s\n", w.c_str());
+        if (!r.failure.empty())
+            throw ToolError("", r.failure);
+        if (!plan.quiet)
+            std::fputs(r.summary.c_str(), r.summaryToError ? stderr : stdout);
+        return 0;
     }
-    std::printf("  speed: %s (the plug-in alone: %s)\n", speed(seconds, timing.wallSeconds).c_str(),
-                speed(seconds, timing.pluginSeconds).c_str());
-    return 0;
+    std::size_t failed = 0;
+    for (const FileReport& r : reports) {
+        for (const std::string& w : r.warnings)
+            std::fprintf(stderr, "ostrelline: %s\n", w.c_str());
+        if (!r.failure.empty())
+            ++failed;
+        else if (!plan.quiet)
+            std::fputs(r.summary.c_str(), stdout);
+    }
+    if (!plan.quiet || failed > 0)
+        std::printf("%zu of %zu files rendered into %s\n", count - failed, count, plan.output.c_str());
+    for (const FileReport& r : reports)
+        if (!r.failure.empty())
+            std::fprintf(stderr, "ostrelline: failed: %s\n", r.failure.c_str());
+    return failed > 0 ? kExitFailure : 0;
 }
 
 } // namespace ostrelline::tool

@@ -13,16 +13,19 @@
 
 namespace ostrelline::tool {
 
-const char* const kResponseHelp = R"(usage: ostrelline response [options] -o PLOT.png|PLOT.svg|DATA.csv
+const char* const kResponseHelp = R"(usage: ostrelline response [options] -o PLOT.png|PLOT.svg|DATA.csv|-
 
 Measures the plug-in's magnitude response at the given settings: a unit
 impulse into a fresh instance (64-bit processing where the plug-in has it),
 its transform at 400 log-spaced frequencies from 10 Hz to Nyquist. Draws it
-on a log-frequency axis with a dB grid, or writes the numbers as CSV.
+on a log-frequency axis with a dB grid, or writes the numbers as CSV; -o -
+writes the CSV to standard output (and this job's one line to standard
+error). With --compare a preset's curve is labelled with its program name.
 
 options:
-  -o, --output FILE                 .png, .svg or .csv
-  --set NAME=VALUE[,NAME=VALUE...]  set parameters by name or index, 0..1
+  -o, --output FILE                 .png, .svg, .csv, or - for CSV on
+                                    standard output
+  -s, --set NAME=VALUE[,NAME=VALUE...]  set parameters by name or index, 0..1
   --preset FILE.fxp                 load a preset first (--set values win)
   --compare                         each --set group and each --preset is a
                                     curve of its own, overlaid with a legend
@@ -30,6 +33,11 @@ options:
   --size WIDTHxHEIGHT               picture size (default 960x560)
   --plugin PATH                     the VST 2.4 plug-in (default: the
                                     Ostrelline.so beside this program)
+
+Ostrelline's values: a band's gain through the whole cascade is
+(value + 0.5)^4, so 0.5 is 0 dB, 1.0 is +14.1 dB and 0 is -24.1 dB
+(80 log10(value + 0.5) dB). Where the bands split follows the sample rate;
+ostrelline render --help tables the measured -3 dB points.
 )";
 
 namespace {
@@ -58,7 +66,7 @@ ResponsePlan parse(Arguments& arguments)
     std::vector<Setting> groups;
     std::string value;
     while (!arguments.done()) {
-        if (arguments.option("--set", value)) {
+        if (arguments.option("--set", value) || arguments.option("-s", value)) {
             Setting setting;
             setting.assignments = parseAssignments(value);
             groups.push_back(setting);
@@ -142,8 +150,11 @@ int runResponse(Arguments& arguments)
         const std::vector<double> impulse = impulseResponse(plugin, plan.rate, &usedDouble);
         allDouble = allDouble && usedDouble;
         std::string label = settings;
+        // A preset's curve goes by its program name, the file's when it has none.
         if (curve.presetPath)
-            label = baseName(*curve.presetPath) + ": " + settings;
+            label = (curve.preset && !curve.preset->name.empty() ? "\"" + curve.preset->name + "\""
+                                                                 : baseName(*curve.presetPath))
+                    + ": " + settings;
         plot.curves.push_back({label, magnitudeDb(impulse, plan.rate, plot.frequencies)});
     }
     if (!allDouble)
@@ -156,7 +167,9 @@ int runResponse(Arguments& arguments)
     StagedOutput staged(plan.output, protectedFiles);
     writePlot(plot, format, staged.descriptor(), plan.output);
     staged.commit();
-    std::printf("%s: %zu curve%s, %zu frequencies from %g Hz to %g Hz\n", plan.output.c_str(), plot.curves.size(),
+    // With the data on standard output, the line about it goes to standard error.
+    std::fprintf(staged.toStandardOutput() ? stderr : stdout, "%s: %zu curve%s, %zu frequencies from %g Hz to %g Hz\n",
+                plan.output.c_str(), plot.curves.size(),
                 plot.curves.size() == 1 ? "" : "s", plot.frequencies.size(), plot.frequencies.front(),
                 plot.frequencies.back());
     return 0;

@@ -15,5 +15,7 @@ extern const char* const kRenderHelp;
 extern const char* const kResponseHelp;
 extern const char* const kPresetHelp;
 extern const char* const kInfoHelp;
+// The project's version, as the build gives it.
+extern const char* const kToolVersion;
 
 } // namespace ostrelline::tool

@@ -11,12 +11,14 @@
 namespace {
 
 const char* const kUsage = R"(usage: ostrelline JOB [options]   (ostrelline JOB --help for each)
+       ostrelline --version
 
-  render IN OUT [--set NAME=VALUE]... [--preset FILE.fxp] [--block N] [--double]
-                [--format CONTAINER[:ENCODING]]
-      process a sound file through the plug-in
-  response [--set NAME=VALUE]... [--preset FILE.fxp] [--rate HZ] [--compare]
-           -o PLOT.png|PLOT.svg|DATA.csv
+  render IN OUT [-s NAME=VALUE]... [--preset FILE.fxp] [-b BITS] [options]
+  render IN... -o FOLDER [-j N] [options]
+      process sound files through the plug-in; the output's name chooses
+      its format (out.flac is FLAC)
+  response [-s NAME=VALUE]... [--preset FILE.fxp] [--rate HZ] [--compare]
+           -o PLOT.png|PLOT.svg|DATA.csv|-
       measure and draw the magnitude response of a setting
   preset save|show|load FILE.fxp ...
       write, inspect or load a program preset
@@ -25,9 +27,10 @@ const char* const kUsage = R"(usage: ostrelline JOB [options]   (ostrelline JOB 
 
 Every job takes --plugin PATH; the default is the Ostrelline.so beside this
 program. Parameters go by the names the plug-in reports (High, HMid, LMid,
-Bass) or by index, with values from 0 to 1 (0.5 is neutral for Ostrelline).
+Bass) or by index, with values from 0 to 1: for Ostrelline a band's gain is
+(value + 0.5)^4, so 0.5 is 0 dB, 1.0 is +14.1 dB and 0 is -24.1 dB.
 A failure prints one line naming the file or argument and exits with 2,
-leaving no output file behind.
+leaving no output file behind (a stream already sent stays sent).
 )";
 
 struct Job {
@@ -52,6 +55,10 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return kExitFailure;
     }
+    if (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0) {
+        std::printf("ostrelline %s\n", ostrelline::tool::kToolVersion);
+        return 0;
+    }
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -63,6 +70,10 @@ int main(int argc, char** argv)
             ostrelline::tool::Arguments arguments(argc, argv, 2);
             if (arguments.helpRequested()) {
                 std::fputs(*job.help, stdout);
+                return 0;
+            }
+            if (arguments.versionRequested()) {
+                std::printf("ostrelline %s\n", ostrelline::tool::kToolVersion);
                 return 0;
             }
             return job.run(arguments);

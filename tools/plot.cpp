@@ -243,6 +243,8 @@ void writeCsv(const ResponsePlot& plot, int descriptor, const std::string& path)
 
 PlotFormat plotFormatFor(const std::string& path)
 {
+    if (path == "-")
+        return PlotFormat::Csv;
     const std::size_t dot = path.rfind('.');
     std::string extension = dot == std::string::npos ? "" : path.substr(dot + 1);
     for (char& c : extension)
@@ -253,7 +255,7 @@ PlotFormat plotFormatFor(const std::string& path)
         return PlotFormat::Svg;
     if (extension == "csv")
         return PlotFormat::Csv;
-    throw ToolError(path, "the output must end in .png, .svg or .csv");
+    throw ToolError(path, "the output must end in .png, .svg or .csv (or be - for CSV)");
 }
 
 void writePlot(const ResponsePlot& plot, PlotFormat format, int descriptor, const std::string& path)

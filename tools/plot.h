@@ -22,7 +22,7 @@ struct ResponsePlot {
 
 enum class PlotFormat { Png, Svg, Csv };
 
-// By the file name's extension; a ToolError names the file otherwise.
+// By the file name's extension, CSV for "-"; a ToolError names the file otherwise.
 PlotFormat plotFormatFor(const std::string& path);
 
 // Written to an open descriptor, which stays open; a ToolError names path.

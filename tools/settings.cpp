@@ -4,7 +4,9 @@
 #include "tools/error.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace ostrelline::tool {
 
@@ -29,6 +31,13 @@ bool allDigits(const std::string& text)
         if (std::isdigit(static_cast<unsigned char>(c)) == 0)
             return false;
     return true;
+}
+
+std::uint32_t toBits(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
 }
 
 std::string shortValue(float value)
@@ -141,7 +150,8 @@ std::string describeSettings(PluginInstance& plugin, const std::vector<float>& d
     const bool all = plugin.parameterCount() <= kListedInFull;
     std::string text;
     for (int i = 0; i < plugin.parameterCount(); ++i) {
-        if (!all && i < static_cast<int>(defaults.size()) && defaults[i] == values[i])
+        const bool changed = i >= static_cast<int>(defaults.size()) || toBits(defaults[i]) != toBits(values[i]);
+        if (!all && !changed)
             continue;
         text += (text.empty() ? "" : ", ") + plugin.parameterName(i) + " " + shortValue(values[i]);
     }

@@ -38,7 +38,8 @@ void applySetting(PluginInstance& plugin, const Setting& setting);
 std::vector<float> parameterValues(PluginInstance& plugin);
 
 // "High 0.7, HMid 0.5, LMid 0.5, Bass 0.2"; plug-ins with many parameters
-// list only those that differ from the given defaults.
+// list every one that differs from the given defaults (a fresh instance's
+// values, read before any setting), and those beyond the defaults given.
 std::string describeSettings(PluginInstance& plugin, const std::vector<float>& defaults);
 
 // Index, name, value (nine digits: the same float read back), display text

@@ -123,7 +123,7 @@ TEST(CommandLineHost, EveryFailureExitsTwoWithOneLineNamingTheCulpritAndLeavesNo
         {{"render", in, "{dir}/sub", "--plugin", fake}, "{dir}/sub: is a folder"},
         {{"render", in, "{dir}/nowhere/out.wav", "--plugin", fake}, "{dir}/nowhere/out.wav: cannot create the file"},
         {{"render", in, out, "--plugin", fake, "--format", "mp9"}, "--format mp9: unknown container 'mp9'"},
-        {{"render", in, out, "--plugin", fake, "--format", "wav:vorbis"}, "--format wav:vorbis: libsndfile cannot write"},
+        {{"render", in, out, "--plugin", fake, "--format", "wav:vorbis"}, "--format wav:vorbis: WAV cannot hold Vorbis samples"},
         {{"render", in, out, "--plugin", fake, "--format", "wav:fancy"}, "--format wav:fancy: unknown encoding"},
         // the command line
         {{"render", in, out, "--plugin", fake, "--block", "0"}, "--block: '0' is not a whole number from 1 to 65536"},

@@ -194,10 +194,21 @@ TEST(OstrellineThroughTheTool, NeutralSettingsHandTheAudioBackWithinTheFloatDith
     for (double& x : pcm.samples)
         x = std::round(x * 32768.0) / 32768.0;
     writeSound(dir.file("pcm.wav"), pcm);
-    const tooltest::RunResult run = runTool({"render", dir.file("pcm.wav"), dir.file("pcm-out.wav")});
+    const tooltest::RunResult run = runTool({"render", dir.file("pcm.wav"), dir.file("pcm-out.wav"), "--no-dither"});
     ASSERT_EQ(run.status, 0) << run.err;
-    // Far below half a 16-bit step: every sample comes back as it was.
+    // Far below half a 16-bit step: rounded, every sample comes back as it was.
     EXPECT_EQ(readSound(dir.file("pcm-out.wav")).samples, pcm.samples);
+    // The default dither moves a sample by at most one step, and moves some.
+    const tooltest::RunResult dithered = runTool({"render", dir.file("pcm.wav"), dir.file("pcm-out.wav")});
+    ASSERT_EQ(dithered.status, 0) << dithered.err;
+    const Sound withDither = readSound(dir.file("pcm-out.wav"));
+    ASSERT_EQ(withDither.samples.size(), pcm.samples.size());
+    std::size_t moved = 0;
+    for (std::size_t i = 0; i < pcm.samples.size(); ++i) {
+        ASSERT_LE(std::fabs(withDither.samples[i] - pcm.samples[i]), 1.0 / 32768.0) << i;
+        moved += withDither.samples[i] != pcm.samples[i];
+    }
+    EXPECT_GT(moved, 100u);
 
     const Sound in = material(2, 20000);
     writeSound(dir.file("float.wav"), in);
