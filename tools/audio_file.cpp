@@ -320,14 +320,34 @@ void SoundFile::write(const double* interleaved, sf_count_t frames)
     framesWritten_ += frames;
 }
 
-std::vector<Tag> SoundFile::tags() const
+namespace {
+
+std::vector<Tag> tagsOf(SNDFILE* handle)
 {
     std::vector<Tag> found;
     for (int id = SF_STR_FIRST; id <= SF_STR_LAST; ++id) {
-        const char* value = sf_get_string(handle_, id);
+        const char* value = sf_get_string(handle, id);
         if (value != nullptr && *value != '\0')
             found.push_back({id, value});
     }
+    return found;
+}
+
+} // namespace
+
+std::vector<Tag> SoundFile::tags() const
+{
+    return tagsOf(handle_);
+}
+
+std::vector<Tag> readTags(const std::string& path)
+{
+    SF_INFO info {};
+    SNDFILE* handle = sf_open(path.c_str(), SFM_READ, &info);
+    if (handle == nullptr)
+        return {};
+    std::vector<Tag> found = tagsOf(handle);
+    sf_close(handle);
     return found;
 }
 

@@ -116,4 +116,7 @@ bool floatEncoding(int format);
 std::string describeFormat(int format);
 std::string tagName(int id);
 
+// The string tags of the sound file at path; none if it does not open.
+std::vector<Tag> readTags(const std::string& path);
+
 } // namespace ostrelline::tool

@@ -150,23 +150,26 @@ struct RenderPlan {
 // the files get going: a batch gives the same bits at any -j.
 class CreationTurns {
 public:
+    explicit CreationTurns(std::size_t files) : done_(files, false) {}
     void wait(std::size_t file)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return next_ == file; });
     }
+    // A file that fails before its turn gives it up all the same.
     void done(std::size_t file)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (next_ == file) {
+        done_[file] = true;
+        while (next_ < done_.size() && done_[next_])
             ++next_;
-            changed_.notify_all();
-        }
+        changed_.notify_all();
     }
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
+    std::vector<bool> done_;
     std::size_t next_ = 0;
 };
 
@@ -449,10 +452,11 @@ void renderFile(const RenderPlan& plan, const std::string& inPath, const std::st
     if (plan.setting.presetPath)
         protectedFiles.push_back(*plan.setting.presetPath);
     // Refusals of the output come before the plug-in runs.
-    StagedOutput staged(outPath, protectedFiles);
-    if (!staged.seekable() && !streams(chosen.format))
-        throw ToolError(outPath, describeFormat(chosen.format) + " needs an output that can seek; a stream takes "
-                                     + streamingContainers() + " (name one with --format)");
+    const std::string refusal = streams(chosen.format)
+                                    ? ""
+                                    : describeFormat(chosen.format) + " needs an output that can seek; a stream takes "
+                                          + streamingContainers() + " (name one with --format)";
+    StagedOutput staged(outPath, protectedFiles, refusal);
 
     turns.wait(index);
     std::vector<std::unique_ptr<PluginInstance>> instances;
@@ -478,18 +482,8 @@ void renderFile(const RenderPlan& plan, const std::string& inPath, const std::st
 
     SoundFile out = SoundFile::openForWriting(staged.descriptor(), outPath, outInfo, chosen.downgrade);
     staged.released();
-    std::string tagLine;
-    if (plan.tags) {
-        const std::vector<Tag> found = in.tags();
-        const std::vector<Tag> kept = out.setTags(found);
-        for (const Tag& tag : kept)
-            tagLine += (tagLine.empty() ? "" : ", ") + tagName(tag.id);
-        if (!tagLine.empty())
-            tagLine += " copied";
-        if (kept.size() < found.size())
-            tagLine += format("%s%zu the container cannot hold dropped", tagLine.empty() ? "" : "; ",
-                              found.size() - kept.size());
-    }
+    const std::vector<Tag> found = plan.tags ? in.tags() : std::vector<Tag> {};
+    const std::vector<Tag> offered = out.setTags(found);
 
     InputStage entry = makeInputStage(inInfo.channels, plan.sanitize);
     OutputStage exit = makeOutputStage(inInfo.channels, outInfo.format, plan.dither);
@@ -506,12 +500,13 @@ void renderFile(const RenderPlan& plan, const std::string& inPath, const std::st
     const sf_count_t frames = timing.frames;
     std::vector<std::string> faults;
     const sf_count_t declared = inInfo.declaredFrames ? *inInfo.declaredFrames : inInfo.frames;
-    if (!in.readFault().empty())
-        faults.push_back(inPath + format(": damaged after %lld frames: ", static_cast<long long>(frames))
-                         + in.readFault());
-    else if (inInfo.lengthKnown && frames < declared)
+    const std::string fault = in.readFault().empty() ? "" : " (" + in.readFault() + ")";
+    if (inInfo.lengthKnown && frames < declared)
         faults.push_back(inPath + format(": premature end: read %lld frames of the %lld the header gives",
-                                         static_cast<long long>(frames), static_cast<long long>(declared)));
+                                         static_cast<long long>(frames), static_cast<long long>(declared))
+                         + fault);
+    else if (!fault.empty())
+        faults.push_back(inPath + format(": damaged after %lld frames", static_cast<long long>(frames)) + fault);
     if (plan.strict && !faults.empty())
         throw ToolError("", faults.front() + " (--strict)");
     const sf_count_t clipped = totalClipped(exit.levels);
@@ -534,6 +529,19 @@ void renderFile(const RenderPlan& plan, const std::string& inPath, const std::st
     out.close();
     staged.commit();
     report.warnings.insert(report.warnings.end(), faults.begin(), faults.end());
+    // libsndfile takes some tags that a container then leaves out (AIFF has
+    // no date), so what the summary says was copied is read back from the file.
+    const std::vector<Tag> kept = offered.empty() || staged.inPlace() ? offered : readTags(staged.resolved());
+    std::string copied, dropped;
+    for (const Tag& tag : found) {
+        const bool held = std::any_of(kept.begin(), kept.end(),
+                                      [&](const Tag& k) { return k.id == tag.id && k.value == tag.value; });
+        std::string& list = held ? copied : dropped;
+        list += (list.empty() ? "" : ", ") + tagName(tag.id);
+    }
+    std::string tagLine = copied.empty() ? "" : copied + " copied";
+    if (!dropped.empty())
+        tagLine += (tagLine.empty() ? "" : "; ") + dropped + " dropped (the container holds no such tag)";
 
     const double seconds = static_cast<double>(frames) / inInfo.sampleRate;
     std::string& s = report.summary;
@@ -651,7 +659,7 @@ int runRender(Arguments& arguments)
     PluginLibrary library(plan.pluginPath);
     const std::size_t count = plan.inputs.size();
     std::vector<FileReport> reports(count);
-    CreationTurns turns;
+    CreationTurns turns(count);
     Progress progress;
     double longest = 0.0;
     progress.framesTotal = expectedFrames(plan.inputs, &longest);

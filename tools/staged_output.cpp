@@ -139,7 +139,9 @@ void removeAbandonedPartials(const std::string& path)
 
 } // namespace
 
-StagedOutput::StagedOutput(const std::string& target, const std::vector<std::string>& inputs) : target_(target)
+StagedOutput::StagedOutput(const std::string& target, const std::vector<std::string>& inputs,
+                           const std::string& unseekableRefusal)
+    : target_(target)
 {
     if (target.empty())
         throw ToolError("output", "no file name given");
@@ -150,6 +152,8 @@ StagedOutput::StagedOutput(const std::string& target, const std::vector<std::str
         if (descriptor_ < 0)
             throw ToolError("standard output", "cannot write: " + errorText());
         seekable_ = lseek(descriptor_, 0, SEEK_CUR) != -1;
+        if (!seekable_ && !unseekableRefusal.empty())
+            throw ToolError(target, unseekableRefusal);
         return;
     }
     resolved_ = followLinks(target);
@@ -169,10 +173,14 @@ StagedOutput::StagedOutput(const std::string& target, const std::vector<std::str
     if (exists && !S_ISREG(existing.st_mode)) {
         // A device or a FIFO is the reader: written in place, never replaced.
         inPlace_ = true;
+        if (S_ISFIFO(existing.st_mode) && !unseekableRefusal.empty())
+            throw ToolError(target, unseekableRefusal);
         descriptor_ = open(resolved_.c_str(), O_WRONLY | O_CLOEXEC);
         if (descriptor_ < 0)
             throw ToolError(target, "cannot open for writing: " + errorText());
         seekable_ = !S_ISFIFO(existing.st_mode) && lseek(descriptor_, 0, SEEK_CUR) != -1;
+        if (!seekable_ && !unseekableRefusal.empty())
+            throw ToolError(target, unseekableRefusal);
         return;
     }
     stageBeside(resolved_);

@@ -14,8 +14,11 @@ namespace ostrelline::tool {
 class StagedOutput {
 public:
     // Refuses a target that is a folder, a socket or the same file as any of
-    // the inputs, before anything is created.
-    StagedOutput(const std::string& target, const std::vector<std::string>& inputs);
+    // the inputs, before anything is created; with a refusal given, also one
+    // that cannot seek (a FIFO before it is opened, which would wait for a
+    // reader first).
+    StagedOutput(const std::string& target, const std::vector<std::string>& inputs,
+                 const std::string& unseekableRefusal = "");
     ~StagedOutput();
     StagedOutput(const StagedOutput&) = delete;
     StagedOutput& operator=(const StagedOutput&) = delete;

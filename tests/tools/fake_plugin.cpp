@@ -7,7 +7,8 @@
 // resumed and never more frames than the block size, rate and block size
 // only while suspended, and every instance closed before the library goes.
 // "Spare" at 1 makes it crash on its third block, as a faulty plug-in might
-// in the middle of a file. The other kinds are the faults a host must refuse.
+// in the middle of a file. The many_parameters kind adds ten inert ones,
+// "P2" to "P11". The other kinds are the faults a host must refuse.
 #include "vst/interface/aeffect.h"
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #define FAKE_OLD_ENTRY_NAME 5
 #define FAKE_NO_ENTRY 6
 #define FAKE_NO_OUTPUTS 7
+#define FAKE_MANY_PARAMETERS 8
 
 #ifndef FAKE_KIND
 #error FAKE_KIND must be set
@@ -29,9 +31,11 @@
 
 namespace {
 
+constexpr int kParameters = FAKE_KIND == FAKE_MANY_PARAMETERS ? 12 : 2;
+
 struct Fake {
     vst::AEffect effect {};
-    float parameters[2] = {0.5f, 0.5f};
+    float parameters[12] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
     char programName[25] = "Fake program";
     unsigned char chunk[8] = {};
     bool opened = false;
@@ -63,7 +67,7 @@ vst::VstIntPtr VST_CALLBACK dispatcher(vst::AEffect* effect, vst::VstInt32 opcod
                                        vst::VstIntPtr value, void* ptr, float opt)
 {
     Fake& fake = fakeOf(effect);
-    const char* names[2] = {"Gain", "Spare"};
+    const char* names[12] = {"Gain", "Spare", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9", "P10", "P11"};
     switch (opcode) {
     case vst::effOpen:
         fake.opened = true;
@@ -87,11 +91,11 @@ vst::VstIntPtr VST_CALLBACK dispatcher(vst::AEffect* effect, vst::VstInt32 opcod
         fake.resumed = value != 0;
         return 0;
     case vst::effGetParamName:
-        if (index >= 0 && index < 2)
+        if (index >= 0 && index < kParameters)
             copyText(ptr, names[index], vst::kVstMaxParamStrLen);
         return 0;
     case vst::effGetParamDisplay:
-        if (index >= 0 && index < 2)
+        if (index >= 0 && index < kParameters)
             copyText(ptr, fake.parameters[index] < 0.5f ? "low" : "high", vst::kVstMaxParamStrLen);
         return 0;
     case vst::effGetProgramName:
@@ -108,8 +112,8 @@ vst::VstIntPtr VST_CALLBACK dispatcher(vst::AEffect* effect, vst::VstInt32 opcod
         *static_cast<void**>(ptr) = fake.chunk;
         return sizeof fake.chunk;
     case vst::effSetChunk:
-        if (value >= static_cast<vst::VstIntPtr>(sizeof fake.parameters))
-            std::memcpy(fake.parameters, ptr, sizeof fake.parameters);
+        if (value >= static_cast<vst::VstIntPtr>(sizeof fake.chunk))
+            std::memcpy(fake.parameters, ptr, sizeof fake.chunk);
         return 0;
     default:
         return 0;
@@ -118,13 +122,13 @@ vst::VstIntPtr VST_CALLBACK dispatcher(vst::AEffect* effect, vst::VstInt32 opcod
 
 void VST_CALLBACK setParameter(vst::AEffect* effect, vst::VstInt32 index, float value)
 {
-    if (index >= 0 && index < 2)
+    if (index >= 0 && index < kParameters)
         fakeOf(effect).parameters[index] = value;
 }
 
 float VST_CALLBACK getParameter(vst::AEffect* effect, vst::VstInt32 index)
 {
-    return index >= 0 && index < 2 ? fakeOf(effect).parameters[index] : 0.0f;
+    return index >= 0 && index < kParameters ? fakeOf(effect).parameters[index] : 0.0f;
 }
 
 template <typename Sample>
@@ -164,7 +168,7 @@ vst::AEffect* makeEffect(vst::AudioMasterCallback host)
     e.dispatcher = dispatcher;
     e.setParameter = setParameter;
     e.getParameter = getParameter;
-    e.numParams = 2;
+    e.numParams = kParameters;
     e.numInputs = 2;
     e.numOutputs = FAKE_KIND == FAKE_NO_OUTPUTS ? 0 : 2;
     e.flags = vst::effFlagsCanReplacing | vst::effFlagsProgramChunks;

@@ -49,12 +49,13 @@ void removeTree(const std::string& path)
 
 } // namespace
 
-RunResult runTool(const std::vector<std::string>& arguments)
+RunResult runTool(const std::vector<std::string>& arguments, const std::string& standardInput)
 {
-    return runProgram(OSTRELLINE_TOOL, arguments);
+    return runProgram(OSTRELLINE_TOOL, arguments, standardInput);
 }
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments)
+RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& standardInput)
 {
     char outPattern[] = "/tmp/ostrelline-test-out-XXXXXX";
     char errPattern[] = "/tmp/ostrelline-test-err-XXXXXX";
@@ -64,7 +65,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, standardInput.c_str(), O_RDONLY, 0);
 
     std::vector<std::string> all {program};
     all.insert(all.end(), arguments.begin(), arguments.end());
@@ -75,7 +76,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 
     RunResult result;
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(outFd);
     close(errFd);
@@ -161,8 +162,14 @@ Sound readSound(const std::string& path)
     sound.channels = info.channels;
     sound.sampleRate = info.samplerate;
     sound.format = info.format;
-    sound.samples.resize(static_cast<std::size_t>(info.frames) * info.channels);
-    EXPECT_EQ(sf_readf_double(file, sound.samples.data(), info.frames), info.frames);
+    // Block by block: a stream's header (a FLAC file written to a pipe, say)
+    // may leave the length unknown.
+    std::vector<double> block(4096 * static_cast<std::size_t>(std::max(1, info.channels)));
+    for (sf_count_t got; (got = sf_readf_double(file, block.data(), 4096)) > 0;)
+        sound.samples.insert(sound.samples.end(), block.begin(), block.begin() + got * info.channels);
+    if (info.frames != SF_COUNT_MAX) {
+        EXPECT_EQ(sound.frames(), info.frames) << path;
+    }
     sf_close(file);
     return sound;
 }

@@ -16,10 +16,13 @@ struct RunResult {
     std::string err;
 };
 
-// No shell: the arguments go to the program as given.
-RunResult runTool(const std::vector<std::string>& arguments);
-// The same for another program, such as a third-party host, by its path.
-RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments);
+// No shell: the arguments go to the program as given. Standard input comes
+// from the file (or FIFO) named.
+RunResult runTool(const std::vector<std::string>& arguments, const std::string& standardInput = "/dev/null");
+// The same for another program, such as a third-party host, by its path or
+// by a name found on the PATH.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& standardInput = "/dev/null");
 
 // The lines of a text, without their line ends.
 std::vector<std::string> lines(const std::string& text);
