@@ -103,14 +103,17 @@ options:
                                     Ostrelline.so beside this program)
 
 Ostrelline's values: a band's gain through the whole cascade is
-(value + 0.5)^4, so 0.5 is 0 dB, 1.0 is +14.1 dB and 0 is -24.1 dB; in dB,
-80 log10(value + 0.5). The bands split where their sections' time constants
-put them, which follow the sample rate (measured -3 dB points):
-               Bass below   LMid from-to    HMid from-to    High above
-  44.1 kHz     @SPLIT44@
-  48 kHz       @SPLIT48@
-  96 kHz       @SPLIT96@
-  192 kHz      @SPLIT192@
+(value + 0.5)^4, that is 80 log10(value + 0.5) dB: 0.5 is 0 dB, 1.0 is
++14.1 dB and 0 is -24.1 dB (Bass, measured at DC). Where the bands split
+follows the sample rate. Each band alone at 0.5, the other three at 0, is
+3 dB below its own maximum (Bass: below 0 dB) at, in Hz:
+              Bass below   LMid         HMid          High above
+  44.1 kHz        31        98 to 330    663 to 2694     5983
+  48 kHz          32       101 to 340    680 to 2752     6269
+  96 kHz          36       114 to 379    726 to 2802     7705
+  192 kHz         27        85 to 280    522 to 1933     5748
+(ostrelline response --rate 48000 -s Bass=0.5,LMid=0,HMid=0,High=0 -o -
+prints such a curve.)
 
 Prints per file the format and why, the processing path, the settings that
 differ from the plug-in's defaults, per channel the peak and RMS level in

@@ -125,6 +125,16 @@ TEST(CommandLineHost, EveryFailureExitsTwoWithOneLineNamingTheCulpritAndLeavesNo
         {{"render", in, out, "--plugin", fake, "--format", "mp9"}, "--format mp9: unknown container 'mp9'"},
         {{"render", in, out, "--plugin", fake, "--format", "wav:vorbis"}, "--format wav:vorbis: WAV cannot hold Vorbis samples"},
         {{"render", in, out, "--plugin", fake, "--format", "wav:fancy"}, "--format wav:fancy: unknown encoding"},
+        {{"render", in, "{dir}/out.flac", "--plugin", fake, "--bits", "float"},
+         "{dir}/out.flac: FLAC cannot hold 32-bit float samples (--bits float)"},
+        {{"render", in, "{dir}/out.ogg", "--plugin", fake, "-b", "16"}, "{dir}/out.ogg: Ogg cannot hold 16-bit samples"},
+        {{"render", in, out, "--plugin", fake, "--bits", "12"}, "--bits 12: is not one of 16, 24, 32, float, double"},
+        {{"render", in, "{dir}/in2.wav", "-o", "{dir}/text.txt", "--plugin", fake},
+         "{dir}/text.txt: is not a folder; several inputs go into a folder"},
+        {{"render", in, in, "-o", "{dir}/sub", "--plugin", fake}, "{dir}/sub/in.wav: would be written from both"},
+        {{"render", "-", "{dir}/sub", "-o", "{dir}/sub", "--plugin", fake}, "-: standard input cannot be part of a batch"},
+        {{"render", "{dir}/text.txt", out, "--plugin", fake, "--raw", "48000,2"}, "--raw 48000,2: is not RATE,CHANNELS"},
+        {{"render", in, out, "--plugin", fake, "-j", "0"}, "--jobs: '0' is not a whole number from 1 to 64"},
         // the command line
         {{"render", in, out, "--plugin", fake, "--block", "0"}, "--block: '0' is not a whole number from 1 to 65536"},
         {{"render", in, out, "--plugin", fake, "--block", "100000"}, "--block: "},
@@ -186,6 +196,20 @@ TEST(CommandLineHost, AFailedRunLeavesAnExistingOutputAsItWas)
     EXPECT_EQ(crashed.status, 128 + SIGABRT) << crashed.err;
     EXPECT_EQ(tooltest::readBytes(dir.file("out.wav")), (std::vector<unsigned char> {'k', 'e', 'e', 'p'}));
     EXPECT_EQ(dir.entries(), (std::vector<std::string> {"in.wav", "out.wav"}));
+}
+
+TEST(CommandLineHost, ARenderOverAnExistingFileKeepsItsMode)
+{
+    ScratchFolder dir;
+    writeSound(dir.file("in.wav"), tones(2, 300));
+    for (mode_t mode : {0640, 0600, 0664}) {
+        tooltest::writeBytes(dir.file("out.wav"), {'o', 'l', 'd'});
+        ASSERT_EQ(chmod(dir.file("out.wav").c_str(), mode), 0);
+        ASSERT_EQ(runTool({"render", dir.file("in.wav"), dir.file("out.wav"), "--plugin", FAKE_NORMAL}).status, 0);
+        struct stat info {};
+        ASSERT_EQ(stat(dir.file("out.wav").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+    }
 }
 
 TEST(CommandLineHost, EveryChannelComesBackOnItsOwnChannelWhateverTheChannelCount)

@@ -477,3 +477,122 @@ TEST(OstrellineThroughTheTool, ThePicturesDecodeAtTheRequestedSizeWithEveryCurve
         EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 10);
     }
 }
+
+TEST(OstrellineThroughTheTool, ThirtyTwoBitIntegerAndDoubleInputsTakeTheDoublePath)
+{
+    ScratchFolder dir;
+    const Values v {0.6f, 0.45f, 0.55f, 0.7f};
+    const std::vector<std::string> set = setArguments(v);
+    for (int format : {SF_FORMAT_WAV | SF_FORMAT_PCM_32, SF_FORMAT_WAV | SF_FORMAT_DOUBLE, SF_FORMAT_WAV | SF_FORMAT_FLOAT}) {
+        Sound in = material(2, 5000);
+        in.format = format;
+        writeSound(dir.file("in.wav"), in);
+        const Sound stored = readSound(dir.file("in.wav"));
+        const tooltest::RunResult run =
+            runTool({"render", dir.file("in.wav"), dir.file("out.wav"), "--bits", "double", set[0], set[1]});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const bool precise = format != (SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        EXPECT_NE(run.out.find(precise ? "64-bit processing (the input's precision needs it)" : "32-bit processing"),
+                  std::string::npos)
+            << run.out;
+        const std::vector<double> expected =
+            precise ? engineRender<double>(stored, v, 512) : engineRender<float>(stored, v, 512);
+        EXPECT_EQ(readSound(dir.file("out.wav")).samples, expected) << std::hex << format;
+    }
+}
+
+TEST(OstrellineThroughTheTool, ABatchGivesTheSameBitsAtAnyNumberOfJobs)
+{
+    // Each instance takes its noise word from the process's rand() when it
+    // is made, so the instances are made in the order of the files.
+    ScratchFolder dir;
+    std::vector<std::string> inputs;
+    for (int k = 0; k < 6; ++k) {
+        inputs.push_back(dir.file("in" + std::to_string(k) + ".wav"));
+        writeSound(inputs.back(), material(k % 3 + 1, 3000 + 500 * k));
+    }
+    std::vector<std::vector<double>> first;
+    for (const char* jobs : {"1", "4"}) {
+        const std::string folder = dir.file(std::string("out-") + jobs);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        std::vector<std::string> arguments {"render"};
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        arguments.insert(arguments.end(), {"-o", folder, "-j", jobs, "-q", "--set", "Bass=0.8,High=0.3"});
+        const tooltest::RunResult run = runTool(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (int k = 0; k < 6; ++k) {
+            const std::vector<double> samples = readSound(folder + "/in" + std::to_string(k) + ".wav").samples;
+            if (first.size() < 6)
+                first.push_back(samples);
+            else
+                EXPECT_EQ(samples, first[k]) << "file " << k << " with -j " << jobs;
+        }
+    }
+    // The first file's instances are the process's first, as in a single render.
+    const Sound in0 = readSound(inputs[0]);
+    EXPECT_EQ(first[0], engineRender<float>(in0, {0.3f, 0.5f, 0.5f, 0.8f}, 512));
+}
+
+TEST(OstrellineThroughTheTool, TheHelpsTableOfSplitPointsIsWhatResponseMeasures)
+{
+    const tooltest::RunResult help = runTool({"render", "--help"});
+    ASSERT_EQ(help.status, 0);
+    const struct {
+        const char* row;
+        int rate;
+    } rates[] = {{"  44.1 kHz", 44100}, {"  48 kHz", 48000}, {"  96 kHz", 96000}, {"  192 kHz", 192000}};
+    ScratchFolder dir;
+    for (const auto& r : rates) {
+        std::vector<double> table;
+        for (const std::string& line : lines(help.out)) {
+            if (line.rfind(r.row, 0) != 0)
+                continue;
+            std::istringstream fields(line.substr(std::strlen(r.row)));
+            for (std::string word; fields >> word;)
+                if (word != "to")
+                    table.push_back(std::stod(word));
+        }
+        ASSERT_EQ(table.size(), 6u) << r.row;
+        // Bass below, LMid and HMid from and to, High above.
+        std::vector<double> measured;
+        const char* alone[4] = {"Bass=0.5,LMid=0,HMid=0,High=0", "Bass=0,LMid=0.5,HMid=0,High=0",
+                                "Bass=0,LMid=0,HMid=0.5,High=0", "Bass=0,LMid=0,HMid=0,High=0.5"};
+        for (int band = 0; band < 4; ++band) {
+            ASSERT_EQ(runTool({"response", "--rate", std::to_string(r.rate), "-s", alone[band], "-o", dir.file("r.csv")})
+                          .status,
+                      0);
+            const auto rows = readCsv(dir.file("r.csv"));
+            // Bass from its 0 dB at 0 Hz, the others from their own maximum.
+            double top = band == 0 ? 0.0 : rows[0][1];
+            for (const auto& row : rows)
+                top = band == 0 ? top : std::max(top, row[1]);
+            for (std::size_t i = 1; i < rows.size(); ++i) {
+                const double a = rows[i - 1][1] - (top - 3.0), b = rows[i][1] - (top - 3.0);
+                if (a * b < 0) {
+                    const double t = a / (a - b);
+                    measured.push_back(std::exp(std::log(rows[i - 1][0]) + t * std::log(rows[i][0] / rows[i - 1][0])));
+                }
+            }
+        }
+        ASSERT_EQ(measured.size(), 6u) << r.row;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(table[i], measured[i], 0.5 + measured[i] * 0.002) << r.row << " point " << i;
+    }
+}
+
+TEST(OstrellineThroughTheTool, APresetIsShownAsItsFourValuesAndComparedUnderItsProgramName)
+{
+    ScratchFolder dir;
+    ASSERT_EQ(runTool({"preset", "save", dir.file("warm.fxp"), "--name", "Warm", "-s", "Bass=1,High=0"}).status, 0);
+    const tooltest::RunResult shown = runTool({"preset", "show", dir.file("warm.fxp")});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("values      High 0 (-24.1 dB), HMid 0.5 (+0.0 dB), LMid 0.5 (+0.0 dB), Bass 1 (+14.1 dB)"),
+              std::string::npos)
+        << shown.out;
+    const tooltest::RunResult compared = runTool({"response", "--compare", "--preset", dir.file("warm.fxp"), "--set",
+                                                  "Bass=0.2", "-o", dir.file("c.csv")});
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    const std::vector<unsigned char> csv = readBytes(dir.file("c.csv"));
+    EXPECT_EQ(lines(std::string(csv.begin(), csv.end()))[0],
+              "frequency_hz,\"\"\"Warm\"\": High 0, HMid 0.5, LMid 0.5, Bass 1 (dB)\",\"High 0.5, HMid 0.5, LMid 0.5, Bass 0.2 (dB)\"");
+}
