@@ -17,14 +17,16 @@
 namespace ostrelline::tool {
 
 const char* const kPresetHelp = R"(usage: ostrelline preset save FILE.fxp [-s|--set NAME=VALUE]... [--preset IN.fxp]
-                              [--name NAME] [--params] [--plugin PATH]
+                              [--name NAME] [--params] [-q] [--plugin PATH]
        ostrelline preset show FILE.fxp
        ostrelline preset load FILE.fxp [--plugin PATH]
 
 save  writes the plug-in's settings (a fresh instance, the preset IN.fxp if
       given, then the --set values) as a program preset: the plug-in's own
       chunk when it keeps its state as one, else, or with --params, the list
-      of parameter values. --name sets the program name stored in it.
+      of parameter values. --name sets the program name stored in it; -q
+      prints nothing on success. The file is written as render writes a
+      regular file (whole or not at all, keeping a replaced file's mode).
 show  prints what the file holds: its kind, the plug-in it is for, the
       program name and the chunk bytes or parameter values. A chunk of
       Ostrelline ('trvx', four little-endian floats) is also decoded into
@@ -51,7 +53,7 @@ void printValue(float value)
 int save(Arguments& arguments)
 {
     std::string path, name, value, pluginPath;
-    bool nameGiven = false, asParameters = false;
+    bool nameGiven = false, asParameters = false, quiet = false;
     Setting setting;
     while (!arguments.done()) {
         if (arguments.option("--set", value) || arguments.option("-s", value)) {
@@ -64,6 +66,8 @@ int save(Arguments& arguments)
         } else if (arguments.option("--name", value)) {
             name = value;
             nameGiven = true;
+        } else if (arguments.flag("--quiet") || arguments.flag("-q")) {
+            quiet = true;
         } else if (arguments.flag("--params")) {
             asParameters = true;
         } else if (arguments.option("--plugin", value)) {
@@ -121,6 +125,8 @@ int save(Arguments& arguments)
         written += static_cast<std::size_t>(n);
     }
     staged.commit();
+    if (quiet)
+        return 0;
     std::printf("%s: %s for %s, program \"%s\" (%s)\n", path.c_str(),
                 program.kind == FxProgram::Kind::Chunk
                     ? ("chunk of " + std::to_string(program.chunk.size()) + " bytes").c_str()

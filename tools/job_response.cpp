@@ -31,6 +31,7 @@ options:
                                     curve of its own, overlaid with a legend
   --rate HZ                         sample rate to measure at (default 44100)
   --size WIDTHxHEIGHT               picture size (default 960x560)
+  -q, --quiet                       print nothing on success
   --plugin PATH                     the VST 2.4 plug-in (default: the
                                     Ostrelline.so beside this program)
 
@@ -47,6 +48,7 @@ constexpr int kMostCurves = 16;
 struct ResponsePlan {
     std::vector<Setting> curves; // one without --compare
     bool compare = false;
+    bool quiet = false;
     double rate = 44100.0;
     std::string output;
     int width = 960;
@@ -76,6 +78,8 @@ ResponsePlan parse(Arguments& arguments)
             groups.push_back(setting);
         } else if (arguments.flag("--compare")) {
             plan.compare = true;
+        } else if (arguments.flag("--quiet") || arguments.flag("-q")) {
+            plan.quiet = true;
         } else if (arguments.option("--rate", value)) {
             plan.rate = parseReal(value, 1000.0, 1536000.0, "--rate");
         } else if (arguments.option("--output", value) || arguments.option("-o", value)) {
@@ -167,6 +171,8 @@ int runResponse(Arguments& arguments)
     StagedOutput staged(plan.output, protectedFiles);
     writePlot(plot, format, staged.descriptor(), plan.output);
     staged.commit();
+    if (plan.quiet)
+        return 0;
     // With the data on standard output, the line about it goes to standard error.
     std::fprintf(staged.toStandardOutput() ? stderr : stdout, "%s: %zu curve%s, %zu frequencies from %g Hz to %g Hz\n",
                 plan.output.c_str(), plot.curves.size(),
