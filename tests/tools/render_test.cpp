@@ -166,11 +166,17 @@ TEST(Render, AnEmptyInputGivesAFileEveryReaderOpens)
 {
     ScratchFolder dir;
     writeSound(dir.file("empty.wav"), tone(0));
-    for (const char* extension : {"flac", "wav", "aiff", "caf", "au", "ogg", "w64"}) {
+    const struct {
+        const char* extension;
+        int container;
+    } cases[] = {{"flac", SF_FORMAT_FLAC}, {"wav", SF_FORMAT_WAV}, {"aiff", SF_FORMAT_AIFF}, {"caf", SF_FORMAT_CAF},
+                 {"au", SF_FORMAT_AU},     {"ogg", SF_FORMAT_OGG}, {"w64", SF_FORMAT_W64}};
+    for (const auto& [extension, container] : cases) {
         const std::string out = dir.file(std::string("out.") + extension);
-        const tooltest::RunResult run = runTool(render({dir.file("empty.wav"), out}));
+        const tooltest::RunResult run = runTool(render({dir.file("empty.wav"), out, "--format", extension}));
         ASSERT_EQ(run.status, 0) << extension << ": " << run.err;
         const Sound back = readSound(out);
+        EXPECT_EQ(back.format & SF_FORMAT_TYPEMASK, container) << extension;
         EXPECT_EQ(back.channels, 2) << extension;
         EXPECT_EQ(back.frames(), 0) << extension;
         // sox insists on AIFF's sound data chunk, which the layout leaves out
@@ -205,9 +211,13 @@ TEST(Render, NoDeviceFifoOrLinkIsReplacedAndAReplacedFileKeepsItsModeAndOwner)
         close(fd);
     });
     const tooltest::RunResult fifo = runTool(render({dir.file("in.wav"), dir.file("pipe.flac")}));
-    reader.join();
     EXPECT_EQ(fifo.status, 0) << fifo.err;
-    EXPECT_TRUE(S_ISFIFO(modeOf(dir.file("pipe.flac"))));
+    if (!S_ISFIFO(modeOf(dir.file("pipe.flac")))) {
+        // Replaced: the reader waits on a FIFO nobody will open again.
+        reader.detach();
+        FAIL() << "the FIFO was replaced";
+    }
+    reader.join();
     writeBytes(dir.file("received.flac"), received);
     EXPECT_EQ(readSound(dir.file("received.flac")).samples, expected.samples);
     // One that needs seeking is refused before the FIFO is opened.
