@@ -583,13 +583,15 @@ class ProgressBar {
 public:
     explicit ProgressBar(bool shown) : shown_(shown) {}
     bool shown() const { return shown_; }
-    void draw(const Progress& progress, std::size_t files)
+    void draw(const Progress& progress, std::size_t files, bool complete = false)
     {
         if (!shown_)
             return;
         const sf_count_t done = progress.framesDone.load(std::memory_order_relaxed);
         const int percent =
-            progress.framesTotal > 0 ? static_cast<int>(std::min<sf_count_t>(100, done * 100 / progress.framesTotal)) : 0;
+            complete ? 100
+            : progress.framesTotal > 0 ? static_cast<int>(std::min<sf_count_t>(100, done * 100 / progress.framesTotal))
+                                       : 0;
         char bar[41];
         for (int i = 0; i < 40; ++i)
             bar[i] = i < percent * 40 / 100 ? '#' : '.';
@@ -683,19 +685,24 @@ int runRender(Arguments& arguments)
             } catch (const std::exception& e) {
                 reports[i].failure = outputs[i] + ": " + e.what();
             }
+            if (!reports[i].failure.empty())
+                progress.filesDone.fetch_add(1, std::memory_order_relaxed);
             finished.fetch_add(1, std::memory_order_release);
         }
     };
     std::vector<std::thread> threads;
     for (std::size_t k = 0; k < workers; ++k)
         threads.emplace_back(work);
-    // Reports come out in the order of the files once all are done.
+    // Reports come out in the order of the files once all are done; the bar
+    // shows the start and the end however quick the middle.
+    bar.draw(progress, count);
     while (bar.shown() && finished.load(std::memory_order_acquire) < count) {
-        bar.draw(progress, count);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        bar.draw(progress, count);
     }
     for (std::thread& t : threads)
         t.join();
+    bar.draw(progress, count, true);
     bar.finish();
 
     if (!plan.batch) {

@@ -558,6 +558,15 @@ TEST(Render, ABatchRendersEveryGoodFileInOrderAndListsTheOneThatFailed)
     EXPECT_TRUE(contains(run.out, "4 of 5 files rendered into " + dir.file("out"))) << run.out;
     EXPECT_TRUE(contains(run.err, "failed: " + inputs[2] + ": cannot read as sound")) << run.err;
     EXPECT_EQ(dir.entries().size(), 6u) << "no partial file is left";
+
+    // On a terminal (script gives the tool one) a bar follows the whole batch.
+    const std::string command = std::string(OSTRELLINE_TOOL) + " render " + inputs[0] + " " + inputs[1] + " -o "
+                                + dir.file("out") + " --plugin " + FAKE_NORMAL;
+    const tooltest::RunResult terminal = runProgram("script", {"-q", "-c", command, "/dev/null"});
+    ASSERT_EQ(terminal.status, 0) << terminal.out;
+    EXPECT_TRUE(contains(terminal.out, "] 100%  2 of 2 files")) << terminal.out;
+    const tooltest::RunResult quiet = runProgram("script", {"-q", "-c", command + " -q", "/dev/null"});
+    EXPECT_EQ(quiet.out, "");
 }
 
 TEST(Render, SmallConventions)
