@@ -159,6 +159,7 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [&] { return next_ == file; });
     }
+    std::mutex& lifecycle() { return lifecycle_; }
     // A file that fails before its turn gives it up all the same.
     void done(std::size_t file)
     {
@@ -174,6 +175,20 @@ private:
     std::condition_variable changed_;
     std::vector<bool> done_;
     std::size_t next_ = 0;
+    std::mutex lifecycle_;
+};
+
+// A plug-in may keep state across its instances (a count of them, the C
+// runtime's rand()), so instances are opened and closed one at a time, as a
+// host's main thread would; each then runs on its own thread.
+struct OpenInstances {
+    std::vector<std::unique_ptr<PluginInstance>> list;
+    std::mutex& lifecycle;
+    ~OpenInstances()
+    {
+        std::lock_guard<std::mutex> lock(lifecycle);
+        list.clear();
+    }
 };
 
 struct TurnGuard {
@@ -462,12 +477,17 @@ void renderFile(const RenderPlan& plan, const std::string& inPath, const std::st
     StagedOutput staged(outPath, protectedFiles, refusal);
 
     turns.wait(index);
-    std::vector<std::unique_ptr<PluginInstance>> instances;
-    instances.push_back(std::make_unique<PluginInstance>(library));
-    const int width = std::min({2, instances[0]->inputCount(), instances[0]->outputCount()});
-    const int instanceCount = (inInfo.channels + width - 1) / width;
-    while (static_cast<int>(instances.size()) < instanceCount)
+    OpenInstances open {{}, turns.lifecycle()};
+    std::vector<std::unique_ptr<PluginInstance>>& instances = open.list;
+    int width = 0;
+    {
+        std::lock_guard<std::mutex> lock(turns.lifecycle());
         instances.push_back(std::make_unique<PluginInstance>(library));
+        width = std::min({2, instances[0]->inputCount(), instances[0]->outputCount()});
+        const int instanceCount = (inInfo.channels + width - 1) / width;
+        while (static_cast<int>(instances.size()) < instanceCount)
+            instances.push_back(std::make_unique<PluginInstance>(library));
+    }
     turns.done(index);
 
     const int inEncoding = inInfo.format & SF_FORMAT_SUBMASK;
