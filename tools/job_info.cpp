@@ -1,4 +1,5 @@
 // ostrelline info: what a plug-in tells a host about itself.
+#include "core/identity.h"
 #include "tools/error.h"
 #include "tools/jobs.h"
 #include "tools/plugin.h"
@@ -8,7 +9,7 @@
 
 namespace ostrelline::tool {
 
-const char* const kToolVersion = OSTRELLINE_VERSION;
+const char* const kToolVersion = core::kVersionText;
 
 const char* const kInfoHelp = R"(usage: ostrelline info [--plugin PATH]
 

@@ -30,7 +30,8 @@ save  writes the plug-in's settings (a fresh instance, the preset IN.fxp if
 show  prints what the file holds: its kind, the plug-in it is for, the
       program name and the chunk bytes or parameter values. A chunk of
       Ostrelline ('trvx', four little-endian floats) is also decoded into
-      its four values, each with its band's gain in dB.
+      its four values as the plug-in takes them (clamped into 0..1), each
+      with its band's gain in dB.
 load  loads the preset into a fresh instance of the plug-in and prints the
       parameters as the plug-in then reports them. A preset for another
       plug-in, or one that is truncated or malformed, is refused.
@@ -169,13 +170,13 @@ int show(Arguments& arguments)
                         i % 16 == 15 || i + 1 == program.chunk.size() ? "\n" : "");
         if (program.chunk.size() > kShownChunkBytes)
             std::printf("    ... %zu more bytes\n", program.chunk.size() - kShownChunkBytes);
-        if (const std::optional<OstrellineValues> values = decodeOstrellineChunk(program)) {
+        if (const std::optional<core::ParameterValues> values = decodeOstrellineChunk(program)) {
             std::printf("  values     ");
-            for (int i = 0; i < kOstrellineParameters; ++i) {
-                std::printf(" %s ", kOstrellineParameterNames[i]);
-                printValue(values->values[i]);
-                std::printf(" (%s)%s", ostrellineGainText(values->values[i]).c_str(),
-                            i + 1 < kOstrellineParameters ? "," : "\n");
+            for (int i = 0; i < core::kParameterCount; ++i) {
+                std::printf(" %s ", core::kParameters[i].name);
+                printValue(values->value[i]);
+                std::printf(" (%s)%s", ostrellineGainText(values->value[i]).c_str(),
+                            i + 1 < core::kParameterCount ? "," : "\n");
             }
         }
     } else {

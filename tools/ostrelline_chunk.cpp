@@ -1,25 +1,19 @@
 #include "tools/ostrelline_chunk.h"
 
+#include "core/state.h"
+
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 namespace ostrelline::tool {
 
-std::optional<OstrellineValues> decodeOstrellineChunk(const FxProgram& program)
+std::optional<core::ParameterValues> decodeOstrellineChunk(const FxProgram& program)
 {
+    core::ParameterValues values;
     if (program.kind != FxProgram::Kind::Chunk || program.uniqueId != kOstrellineId
-        || program.chunk.size() < 4 * kOstrellineParameters)
+        || !core::decodeState(program.chunk.data(), program.chunk.size(), values))
         return std::nullopt;
-    OstrellineValues decoded {};
-    for (int i = 0; i < kOstrellineParameters; ++i) {
-        const unsigned char* p = &program.chunk[4 * static_cast<std::size_t>(i)];
-        const std::uint32_t bits = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
-                                   | (std::uint32_t(p[3]) << 24);
-        std::memcpy(&decoded.values[i], &bits, sizeof bits);
-    }
-    return decoded;
+    return values;
 }
 
 std::string ostrellineGainText(float value)

@@ -1,8 +1,8 @@
-// What the host knows of Ostrelline's own state without loading it: its
-// chunk is the four values High, HMid, LMid, Bass as little-endian floats,
-// and a band's gain through the whole cascade is (value + 0.5)^4.
+// What the host knows of Ostrelline's own presets without loading the
+// plug-in: its VST 2 id, and a chunk that is the core's saved state.
 #pragma once
 
+#include "core/parameters.h"
 #include "tools/fxp.h"
 
 #include <optional>
@@ -10,18 +10,13 @@
 
 namespace ostrelline::tool {
 
-inline constexpr std::int32_t kOstrellineId = 0x74727678; // 'trvx'
-inline constexpr int kOstrellineParameters = 4;
-inline constexpr const char* kOstrellineParameterNames[kOstrellineParameters] = {"High", "HMid", "LMid", "Bass"};
+inline constexpr std::int32_t kOstrellineId = 0x74727678; // 'trvx', the VST 2 adapter's id
 
-struct OstrellineValues {
-    float values[kOstrellineParameters];
-};
+// The values a chunk preset for Ostrelline sets, as the plug-in would take
+// them; nothing for any other preset.
+std::optional<core::ParameterValues> decodeOstrellineChunk(const FxProgram& program);
 
-// The values of a chunk preset for Ostrelline; nothing for any other preset.
-std::optional<OstrellineValues> decodeOstrellineChunk(const FxProgram& program);
-
-// "+14.1 dB": 80 log10(value + 0.5), "-inf dB" never (value 0 gives -24.1).
+// "+14.1 dB": the band's gain through the whole cascade, 80 log10(value + 0.5).
 std::string ostrellineGainText(float value);
 
 } // namespace ostrelline::tool
