@@ -25,23 +25,23 @@ struct NamedFormat {
 // By extension and by --format name. A lossy container's encoding is its
 // codec; the others take the input's sample format where they can.
 constexpr NamedFormat kContainers[] = {
-    {"wav", SF_FORMAT_WAV, SF_FORMAT_FLOAT},     {"wave", SF_FORMAT_WAV, SF_FORMAT_FLOAT},
-    {"w64", SF_FORMAT_W64, SF_FORMAT_FLOAT},     {"rf64", SF_FORMAT_RF64, SF_FORMAT_FLOAT},
-    {"flac", SF_FORMAT_FLAC, SF_FORMAT_PCM_24},  {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
-    {"oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS},    {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS},
-    {"aiff", SF_FORMAT_AIFF, SF_FORMAT_FLOAT},   {"aif", SF_FORMAT_AIFF, SF_FORMAT_FLOAT},
-    {"caf", SF_FORMAT_CAF, SF_FORMAT_FLOAT},     {"au", SF_FORMAT_AU, SF_FORMAT_FLOAT},
-    {"raw", SF_FORMAT_RAW, SF_FORMAT_FLOAT},     {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III},
+    {"wav", SF_FORMAT_WAV, SF_FORMAT_FLOAT},    {"wave", SF_FORMAT_WAV, SF_FORMAT_FLOAT},
+    {"w64", SF_FORMAT_W64, SF_FORMAT_FLOAT},    {"rf64", SF_FORMAT_RF64, SF_FORMAT_FLOAT},
+    {"flac", SF_FORMAT_FLAC, SF_FORMAT_PCM_24}, {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
+    {"oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS},   {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS},
+    {"aiff", SF_FORMAT_AIFF, SF_FORMAT_FLOAT},  {"aif", SF_FORMAT_AIFF, SF_FORMAT_FLOAT},
+    {"caf", SF_FORMAT_CAF, SF_FORMAT_FLOAT},    {"au", SF_FORMAT_AU, SF_FORMAT_FLOAT},
+    {"raw", SF_FORMAT_RAW, SF_FORMAT_FLOAT},    {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III},
 };
 
 constexpr NamedFormat kEncodings[] = {
-    {"pcm16", SF_FORMAT_PCM_16, 0}, {"pcm24", SF_FORMAT_PCM_24, 0}, {"pcm32", SF_FORMAT_PCM_32, 0},
+    {"pcm16", SF_FORMAT_PCM_16, 0}, {"pcm24", SF_FORMAT_PCM_24, 0},  {"pcm32", SF_FORMAT_PCM_32, 0},
     {"float", SF_FORMAT_FLOAT, 0},  {"double", SF_FORMAT_DOUBLE, 0}, {"vorbis", SF_FORMAT_VORBIS, 0},
     {"opus", SF_FORMAT_OPUS, 0},
 };
 
 constexpr NamedFormat kBits[] = {
-    {"16", SF_FORMAT_PCM_16, 0}, {"24", SF_FORMAT_PCM_24, 0},     {"32", SF_FORMAT_PCM_32, 0},
+    {"16", SF_FORMAT_PCM_16, 0},   {"24", SF_FORMAT_PCM_24, 0},     {"32", SF_FORMAT_PCM_32, 0},
     {"float", SF_FORMAT_FLOAT, 0}, {"double", SF_FORMAT_DOUBLE, 0},
 };
 
@@ -109,7 +109,7 @@ std::string containerName(int format)
     default:
         break;
     }
-    SF_FORMAT_INFO major {};
+    SF_FORMAT_INFO major{};
     major.format = format & SF_FORMAT_TYPEMASK;
     if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &major, sizeof major) == 0 && major.name != nullptr)
         return major.name;
@@ -132,7 +132,7 @@ std::string encodingName(int format)
     default:
         break;
     }
-    SF_FORMAT_INFO minor {};
+    SF_FORMAT_INFO minor{};
     minor.format = format & SF_FORMAT_SUBMASK;
     if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &minor, sizeof minor) == 0 && minor.name != nullptr)
         return minor.name;
@@ -150,7 +150,7 @@ std::string extensionOf(const std::string& path)
 
 bool writable(int format, const SoundFileInfo& input)
 {
-    SF_INFO probe {};
+    SF_INFO probe{};
     probe.channels = input.channels;
     probe.samplerate = input.sampleRate;
     probe.format = format;
@@ -206,14 +206,12 @@ bool integerOrFloat(int format)
 
 SoundFile::SoundFile(SNDFILE* handle, std::string path, SoundFileInfo info)
     : handle_(handle), path_(std::move(path)), info_(info)
-{
-}
+{}
 
 SoundFile::SoundFile(SoundFile&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)), path_(std::move(other.path_)), info_(other.info_),
       readFault_(std::move(other.readFault_)), framesWritten_(other.framesWritten_)
-{
-}
+{}
 
 SoundFile::~SoundFile()
 {
@@ -229,14 +227,14 @@ SoundFile SoundFile::openForReading(const std::string& path, const std::optional
         throw ToolError(path, std::string("cannot open: ") + std::strerror(errno));
     if (!standardInput && !S_ISREG(status.st_mode))
         throw ToolError(path, "not a sound file (not a regular file)");
-    SF_INFO info {};
+    SF_INFO info{};
     if (raw) {
         info.samplerate = raw->sampleRate;
         info.channels = raw->channels;
         info.format = SF_FORMAT_RAW | raw->encoding;
     }
-    SNDFILE* handle = standardInput ? sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE)
-                                    : sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* handle =
+        standardInput ? sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE) : sf_open(path.c_str(), SFM_READ, &info);
     if (handle == nullptr)
         throw ToolError(path, std::string("cannot read as sound: ") + sf_strerror(nullptr)
                                   + (raw ? "" : " (a header-less file needs --raw RATE,CHANNELS,ENCODING)"));
@@ -266,14 +264,14 @@ SoundFile SoundFile::openForReading(const std::string& path, const std::optional
 SoundFile SoundFile::openForWriting(int descriptor, const std::string& path, const SoundFileInfo& wanted,
                                     bool downgrade)
 {
-    SF_INFO info {};
+    SF_INFO info{};
     info.channels = wanted.channels;
     info.samplerate = wanted.sampleRate;
     info.format = wanted.format;
     SNDFILE* handle = sf_open_fd(descriptor, SFM_WRITE, &info, SF_TRUE);
     if (handle == nullptr)
-        throw ToolError(path, std::string("cannot write as ") + describeFormat(wanted.format) + ": "
-                                  + sf_strerror(nullptr));
+        throw ToolError(path,
+                        std::string("cannot write as ") + describeFormat(wanted.format) + ": " + sf_strerror(nullptr));
     // The integer formats get their samples as integers, rounded and clipped
     // here; whatever else goes in as floating point clips at full scale
     // instead of wrapping round to the opposite sign.
@@ -342,7 +340,7 @@ std::vector<Tag> SoundFile::tags() const
 
 std::vector<Tag> readTags(const std::string& path)
 {
-    SF_INFO info {};
+    SF_INFO info{};
     SNDFILE* handle = sf_open(path.c_str(), SFM_READ, &info);
     if (handle == nullptr)
         return {};
@@ -393,8 +391,8 @@ OutputFormat chooseOutputFormat(const FormatRequest& request, const std::string&
         const std::string extension = extensionOf(outPath);
         container = find(kContainers, extension);
         if (container == nullptr)
-            chosen.notes.push_back("the input's format: " + (extension.empty() ? std::string("no extension")
-                                                                                 : "'." + extension + "'")
+            chosen.notes.push_back("the input's format: "
+                                   + (extension.empty() ? std::string("no extension") : "'." + extension + "'")
                                    + " names no container");
     }
 
@@ -434,8 +432,8 @@ OutputFormat chooseOutputFormat(const FormatRequest& request, const std::string&
         chosen.format = major | (input.format & SF_FORMAT_SUBMASK);
         if (!writable(chosen.format, input) || !integerOrFloat(input.format)) {
             chosen.format = major | container->usualEncoding;
-            chosen.notes.push_back(encodingName(chosen.format) + ": " + containerName(major) + " cannot hold the input's "
-                                   + encodingName(input.format) + " samples");
+            chosen.notes.push_back(encodingName(chosen.format) + ": " + containerName(major)
+                                   + " cannot hold the input's " + encodingName(input.format) + " samples");
         }
     }
     if (!writable(chosen.format, input))
@@ -484,9 +482,9 @@ bool floatEncoding(int format)
 
 std::string describeFormat(int format)
 {
-    SF_FORMAT_INFO major {};
+    SF_FORMAT_INFO major{};
     major.format = format & SF_FORMAT_TYPEMASK;
-    SF_FORMAT_INFO minor {};
+    SF_FORMAT_INFO minor{};
     minor.format = format & SF_FORMAT_SUBMASK;
     std::string text = sf_command(nullptr, SFC_GET_FORMAT_INFO, &major, sizeof major) == 0 && major.name != nullptr
                            ? major.name

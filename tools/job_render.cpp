@@ -198,9 +198,9 @@ struct TurnGuard {
 };
 
 struct Progress {
-    std::atomic<sf_count_t> framesDone {0};
+    std::atomic<sf_count_t> framesDone{0};
     sf_count_t framesTotal = 0;
-    std::atomic<int> filesDone {0};
+    std::atomic<int> filesDone{0};
 };
 
 // Where each instance's ports point, fixed before the first block.
@@ -259,7 +259,7 @@ Timing renderAll(SoundFile& in, SoundFile& out, std::vector<std::unique_ptr<Plug
 
     // Everything is in place; nothing below allocates.
     const Clock::time_point start = Clock::now();
-    Clock::duration inPlugin {};
+    Clock::duration inPlugin{};
     sf_count_t done = 0;
     for (;;) {
         const sf_count_t got = in.read(interleaved.data(), block);
@@ -347,14 +347,14 @@ RawLayout parseRaw(const std::string& text)
         throw ToolError(argument, "is not RATE,CHANNELS,ENCODING (e.g. 48000,2,pcm16)");
     RawLayout raw;
     raw.sampleRate = static_cast<int>(parseInteger(text.substr(0, first), 1, 1536000, argument + " rate"));
-    raw.channels =
-        static_cast<int>(parseInteger(text.substr(first + 1, second - first - 1), 1, kMostChannels, argument + " channels"));
+    raw.channels = static_cast<int>(
+        parseInteger(text.substr(first + 1, second - first - 1), 1, kMostChannels, argument + " channels"));
     const std::string encoding = text.substr(second + 1);
     const struct {
         const char* name;
         int encoding;
-    } encodings[] = {{"pcm8", SF_FORMAT_PCM_S8}, {"pcm16", SF_FORMAT_PCM_16}, {"pcm24", SF_FORMAT_PCM_24},
-                     {"pcm32", SF_FORMAT_PCM_32}, {"float", SF_FORMAT_FLOAT}, {"double", SF_FORMAT_DOUBLE}};
+    } encodings[] = {{"pcm8", SF_FORMAT_PCM_S8},  {"pcm16", SF_FORMAT_PCM_16}, {"pcm24", SF_FORMAT_PCM_24},
+                     {"pcm32", SF_FORMAT_PCM_32}, {"float", SF_FORMAT_FLOAT},  {"double", SF_FORMAT_DOUBLE}};
     for (const auto& e : encodings)
         if (encoding == e.name)
             raw.encoding = e.encoding;
@@ -443,7 +443,7 @@ std::string batchOutputName(const RenderPlan& plan, const std::string& input)
 }
 
 struct FileReport {
-    std::string summary;               // for standard output (or error, when OUT is -)
+    std::string summary; // for standard output (or error, when OUT is -)
     bool summaryToError = false;
     std::vector<std::string> warnings; // for standard error
     std::string failure;               // one line, empty on success
@@ -459,14 +459,14 @@ std::string pathNote(bool doublePath, bool asked, bool canDouble)
 void renderFile(const RenderPlan& plan, const std::string& inPath, const std::string& outPath, PluginLibrary& library,
                 CreationTurns& turns, std::size_t index, Progress& progress, FileReport& report)
 {
-    TurnGuard turn {turns, index};
+    TurnGuard turn{turns, index};
     SoundFile in = SoundFile::openForReading(inPath, plan.raw);
     const SoundFileInfo& inInfo = in.info();
     OutputFormat chosen = chooseOutputFormat(plan.format, outPath, inInfo);
     SoundFileInfo outInfo = inInfo;
     outInfo.format = chosen.format;
 
-    std::vector<std::string> protectedFiles {inPath, plan.pluginPath};
+    std::vector<std::string> protectedFiles{inPath, plan.pluginPath};
     if (plan.setting.presetPath)
         protectedFiles.push_back(*plan.setting.presetPath);
     // Refusals of the output come before the plug-in runs.
@@ -477,7 +477,7 @@ void renderFile(const RenderPlan& plan, const std::string& inPath, const std::st
     StagedOutput staged(outPath, protectedFiles, refusal);
 
     turns.wait(index);
-    OpenInstances open {{}, turns.lifecycle()};
+    OpenInstances open{{}, turns.lifecycle()};
     std::vector<std::unique_ptr<PluginInstance>>& instances = open.list;
     int width = 0;
     {
@@ -505,7 +505,7 @@ void renderFile(const RenderPlan& plan, const std::string& inPath, const std::st
 
     SoundFile out = SoundFile::openForWriting(staged.descriptor(), outPath, outInfo, chosen.downgrade);
     staged.released();
-    const std::vector<Tag> found = plan.tags ? in.tags() : std::vector<Tag> {};
+    const std::vector<Tag> found = plan.tags ? in.tags() : std::vector<Tag>{};
     const std::vector<Tag> offered = out.setTags(found);
 
     InputStage entry = makeInputStage(inInfo.channels, plan.sanitize);
@@ -525,19 +525,20 @@ void renderFile(const RenderPlan& plan, const std::string& inPath, const std::st
     const sf_count_t declared = inInfo.declaredFrames ? *inInfo.declaredFrames : inInfo.frames;
     const std::string fault = in.readFault().empty() ? "" : " (" + in.readFault() + ")";
     if (inInfo.lengthKnown && frames < declared)
-        faults.push_back(inPath + format(": premature end: read %lld frames of the %lld the header gives",
-                                         static_cast<long long>(frames), static_cast<long long>(declared))
+        faults.push_back(inPath
+                         + format(": premature end: read %lld frames of the %lld the header gives",
+                                  static_cast<long long>(frames), static_cast<long long>(declared))
                          + fault);
     else if (!fault.empty())
         faults.push_back(inPath + format(": damaged after %lld frames", static_cast<long long>(frames)) + fault);
     if (plan.strict && !faults.empty())
         throw ToolError("", faults.front() + " (--strict)");
     const sf_count_t clipped = totalClipped(exit.levels);
-    const std::string clipText =
-        format("%lld samples clipped (%.2f%%) in %d-bit; the peak before clipping was %s dBFS",
-               static_cast<long long>(clipped),
-               100.0 * static_cast<double>(clipped) / static_cast<double>(std::max<sf_count_t>(1, frames * inInfo.channels)),
-               exit.bits, decibels(largestPeakBeforeClipping(exit.levels)).c_str());
+    const std::string clipText = format("%lld samples clipped (%.2f%%) in %d-bit; the peak before clipping was %s dBFS",
+                                        static_cast<long long>(clipped),
+                                        100.0 * static_cast<double>(clipped)
+                                            / static_cast<double>(std::max<sf_count_t>(1, frames * inInfo.channels)),
+                                        exit.bits, decibels(largestPeakBeforeClipping(exit.levels)).c_str());
     if (plan.clipError && clipped > 0)
         throw ToolError(outPath, clipText + " (--clip-error)");
     if (clipped > 0)
@@ -557,8 +558,8 @@ void renderFile(const RenderPlan& plan, const std::string& inPath, const std::st
     const std::vector<Tag> kept = offered.empty() || staged.inPlace() ? offered : readTags(staged.resolved());
     std::string copied, dropped;
     for (const Tag& tag : found) {
-        const bool held = std::any_of(kept.begin(), kept.end(),
-                                      [&](const Tag& k) { return k.id == tag.id && k.value == tag.value; });
+        const bool held =
+            std::any_of(kept.begin(), kept.end(), [&](const Tag& k) { return k.id == tag.id && k.value == tag.value; });
         std::string& list = held ? copied : dropped;
         list += (list.empty() ? "" : ", ") + tagName(tag.id);
     }
@@ -608,10 +609,10 @@ public:
         if (!shown_)
             return;
         const sf_count_t done = progress.framesDone.load(std::memory_order_relaxed);
-        const int percent =
-            complete ? 100
-            : progress.framesTotal > 0 ? static_cast<int>(std::min<sf_count_t>(100, done * 100 / progress.framesTotal))
-                                       : 0;
+        const int percent = complete ? 100
+                            : progress.framesTotal > 0
+                                ? static_cast<int>(std::min<sf_count_t>(100, done * 100 / progress.framesTotal))
+                                : 0;
         char bar[41];
         for (int i = 0; i < 40; ++i)
             bar[i] = i < percent * 40 / 100 ? '#' : '.';
@@ -643,7 +644,7 @@ sf_count_t expectedFrames(const std::vector<std::string>& inputs, double* longes
     for (const std::string& path : inputs) {
         if (path == "-")
             continue;
-        SF_INFO info {};
+        SF_INFO info{};
         SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
         if (file == nullptr)
             continue;
@@ -691,9 +692,10 @@ int runRender(Arguments& arguments)
     ProgressBar bar(!plan.quiet && isatty(STDERR_FILENO) == 1 && (plan.batch || longest > kProgressAfterSeconds));
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workers = std::min<std::size_t>(count, plan.jobs > 0 ? static_cast<std::size_t>(plan.jobs) : cores);
-    std::atomic<std::size_t> next {0};
-    std::atomic<std::size_t> finished {0};
+    const std::size_t workers =
+        std::min<std::size_t>(count, plan.jobs > 0 ? static_cast<std::size_t>(plan.jobs) : cores);
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
     auto work = [&] {
         for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
             try {

@@ -27,7 +27,7 @@ struct InputStage {
 };
 
 struct OutputStage {
-    int bits = 0;               // integer PCM bits; 0 for float and coded formats
+    int bits = 0;                // integer PCM bits; 0 for float and coded formats
     bool keepsNonFinite = false; // a float file holds NaN and inf as they are
     bool dither = true;
     std::uint32_t noise = 0x9E3779B9u;

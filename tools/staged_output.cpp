@@ -37,7 +37,7 @@ extern "C" void removePendingAndDie(int signal)
 
 void watchInterrupts()
 {
-    static std::atomic<bool> installed {false};
+    static std::atomic<bool> installed{false};
     if (installed.exchange(true))
         return;
     // Interrupts, and the faults of a plug-in that crashes mid-file: either

@@ -48,7 +48,7 @@ Sound tone(long frames, int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16, double le
 
 std::vector<std::string> render(const std::vector<std::string>& files, std::vector<std::string> extra = {})
 {
-    std::vector<std::string> arguments {"render"};
+    std::vector<std::string> arguments{"render"};
     arguments.insert(arguments.end(), files.begin(), files.end());
     arguments.insert(arguments.end(), {"--plugin", FAKE_NORMAL});
     arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -113,7 +113,8 @@ TEST(Render, TheOutputsExtensionChoosesItsContainerWhateverTheInputs)
             ASSERT_EQ(run.status, 0) << input.extension << " -> " << c.extension << ": " << run.err;
             EXPECT_TRUE(contains(fileSays(out), c.fileSays)) << c.extension << ": " << fileSays(out);
             const Sound back = readSound(out);
-            EXPECT_EQ(back.format, c.format) << input.extension << " -> " << c.extension << std::hex << " " << back.format;
+            EXPECT_EQ(back.format, c.format)
+                << input.extension << " -> " << c.extension << std::hex << " " << back.format;
             EXPECT_EQ(back.channels, 2);
             EXPECT_EQ(back.sampleRate, 48000);
             if (c.lossless) {
@@ -151,7 +152,9 @@ TEST(Render, TheOutputsExtensionChoosesItsContainerWhateverTheInputs)
         {{"--bits", "double"}, "b.caf", SF_FORMAT_CAF | SF_FORMAT_DOUBLE, ""},
         {{"--bits", "32"}, "b.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_32, ""},
         {{"--format", "w64:pcm24"}, "b.wav", SF_FORMAT_W64 | SF_FORMAT_PCM_24, ""},
-        {{}, "float.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+        {{},
+         "float.flac",
+         SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
          "format: 24-bit: FLAC cannot hold the input's 32-bit float samples"},
     };
     for (const Bits& b : bits) {
@@ -286,7 +289,7 @@ TEST(Render, APartialFileLeftByAKilledRunIsRemovedByTheNextRunForTheSameOutput)
     const tooltest::RunResult crashed =
         runTool(render({dir.file("in.wav"), dir.file("crash.wav")}, {"--set", "Spare=1", "--block", "64"}));
     EXPECT_EQ(crashed.status, 128 + SIGABRT);
-    EXPECT_EQ(dir.entries(), (std::vector<std::string> {running, "in.wav", "out.wav"}));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{running, "in.wav", "out.wav"}));
 }
 
 TEST(Render, ClippingIsCountedAndTheSummaryShowsTheFilesRealPeak)
@@ -300,8 +303,9 @@ TEST(Render, ClippingIsCountedAndTheSummaryShowsTheFilesRealPeak)
     const tooltest::RunResult run = runTool(render({dir.file("in.wav"), dir.file("out.wav")}, {"--set", "Gain=1"}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readSound(dir.file("out.wav")).samples,
-              (std::vector<double> {32767.0 / 32768.0, -1.0, 32767.0 / 32768.0, -1.0, 0.5}));
-    EXPECT_TRUE(contains(run.err, "out.wav: 4 samples clipped (80.00%) in 16-bit; the peak before clipping was 3.52 dBFS"))
+              (std::vector<double>{32767.0 / 32768.0, -1.0, 32767.0 / 32768.0, -1.0, 0.5}));
+    EXPECT_TRUE(
+        contains(run.err, "out.wav: 4 samples clipped (80.00%) in 16-bit; the peak before clipping was 3.52 dBFS"))
         << run.err;
     // Out: the negative full scale, and what the clipped file holds.
     EXPECT_EQ(lines(run.out)[5], "        1     -2.50     -3.35      0.00     -0.71") << run.out;
@@ -318,7 +322,7 @@ TEST(Render, ClippingIsCountedAndTheSummaryShowsTheFilesRealPeak)
         runTool(render({dir.file("in.wav"), dir.file("out.caf")}, {"--set", "Gain=1", "--bits", "float"}));
     ASSERT_EQ(floats.status, 0) << floats.err;
     EXPECT_EQ(floats.err, "");
-    EXPECT_EQ(readSound(dir.file("out.caf")).samples, (std::vector<double> {1.5, -1.5, 1.5, -1.5, 0.5}));
+    EXPECT_EQ(readSound(dir.file("out.caf")).samples, (std::vector<double>{1.5, -1.5, 1.5, -1.5, 0.5}));
 }
 
 TEST(Render, NonFiniteSamplesAreCountedAndNoneReachesAnIntegerFile)
@@ -400,7 +404,7 @@ TEST(Render, StringTagsGoWhereTheContainerHoldsThem)
 {
     ScratchFolder dir;
     const Sound in = tone(4800);
-    SF_INFO info {};
+    SF_INFO info{};
     info.channels = 2;
     info.samplerate = 48000;
     info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
@@ -418,7 +422,7 @@ TEST(Render, StringTagsGoWhereTheContainerHoldsThem)
     for (const char* out : {"out.flac", "out.wav", "out.ogg", "out.aiff", "out.caf", "out.au"}) {
         const tooltest::RunResult run = runTool(render({dir.file("in.flac"), dir.file(out)}));
         ASSERT_EQ(run.status, 0) << out << ": " << run.err;
-        SF_INFO back {};
+        SF_INFO back{};
         SNDFILE* written = sf_open(dir.file(out).c_str(), SFM_READ, &back);
         ASSERT_NE(written, nullptr) << out;
         int kept = 0;
@@ -441,7 +445,7 @@ TEST(Render, StringTagsGoWhereTheContainerHoldsThem)
         }
     }
     ASSERT_EQ(runTool(render({dir.file("in.flac"), dir.file("none.flac")}, {"--no-tags"})).status, 0);
-    SF_INFO back {};
+    SF_INFO back{};
     SNDFILE* written = sf_open(dir.file("none.flac").c_str(), SFM_READ, &back);
     ASSERT_NE(written, nullptr);
     EXPECT_EQ(sf_get_string(written, SF_STR_TITLE), nullptr);
@@ -482,7 +486,8 @@ TEST(Render, AWavThatWouldPassFourGibibytesIsWrittenAsRf64)
         const tooltest::RunResult refused = runTool(render({dir.file("in.wav"), dir.file(out)}, {"--bits", "float"}));
         EXPECT_EQ(refused.status, 2) << out;
         EXPECT_EQ(lines(refused.err).size(), 1u) << refused.err;
-        EXPECT_TRUE(contains(refused.err, "holds at most 4 GiB of samples and this output needs 8.0 GiB")) << refused.err;
+        EXPECT_TRUE(contains(refused.err, "holds at most 4 GiB of samples and this output needs 8.0 GiB"))
+            << refused.err;
         EXPECT_FALSE(exists(dir.file(out)));
     }
 }
@@ -509,7 +514,8 @@ TEST(Render, StandardInputIsReadAsAStreamOfUnknownLength)
     ASSERT_EQ(run.status, 0) << run.err;
     // RF64 until the end is known, then closed as the WAV it fits in.
     const Sound out = readSound(dir.file("out.wav"));
-    EXPECT_TRUE((out.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV || (out.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAVEX)
+    EXPECT_TRUE((out.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV
+                || (out.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAVEX)
         << std::hex << out.format;
     EXPECT_EQ(out.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
     EXPECT_EQ(out.samples, in.samples);
@@ -578,7 +584,8 @@ TEST(Render, SmallConventions)
     EXPECT_EQ(version.out.rfind("ostrelline ", 0), 0u) << version.out;
     EXPECT_EQ(runTool({"render", "--version"}).out, version.out);
 
-    const tooltest::RunResult quiet = runTool(render({dir.file("in.wav"), "-o", dir.file("q.wav"), "-q", "-s", "Gain=0.25"}));
+    const tooltest::RunResult quiet =
+        runTool(render({dir.file("in.wav"), "-o", dir.file("q.wav"), "-q", "-s", "Gain=0.25"}));
     EXPECT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(quiet.err, "");
