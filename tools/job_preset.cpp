@@ -128,7 +128,8 @@ int save(Arguments& arguments)
     staged.commit();
     if (quiet)
         return 0;
-    std::printf("%s: %s for %s, program \"%s\" (%s)\n", path.c_str(),
+    // The preset itself may be what goes to standard output.
+    std::fprintf(staged.toStandardOutput() ? stderr : stdout, "%s: %s for %s, program \"%s\" (%s)\n", path.c_str(),
                 program.kind == FxProgram::Kind::Chunk
                     ? ("chunk of " + std::to_string(program.chunk.size()) + " bytes").c_str()
                     : (std::to_string(program.parameterCount) + " parameter values").c_str(),
