@@ -339,7 +339,9 @@ int runRender(Arguments& arguments)
     const std::size_t workers =
         std::min<std::size_t>(count, plan.jobs > 0 ? static_cast<std::size_t>(plan.jobs) : cores);
     std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> finished{0};
+    std::unique_ptr<std::atomic<bool>[]> ready(new std::atomic<bool>[count]);
+    for (std::size_t i = 0; i < count; ++i)
+        ready[i].store(false, std::memory_order_relaxed);
     auto work = [&] {
         for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
             try {
@@ -353,25 +355,22 @@ int runRender(Arguments& arguments)
             }
             if (!reports[i].failure.empty())
                 progress.filesDone.fetch_add(1, std::memory_order_relaxed);
-            finished.fetch_add(1, std::memory_order_release);
+            ready[i].store(true, std::memory_order_release);
         }
     };
     std::vector<std::thread> threads;
     for (std::size_t k = 0; k < workers; ++k)
         threads.emplace_back(work);
-    // Reports come out in the order of the files once all are done; the bar
-    // shows the start and the end however quick the middle.
-    bar.draw(progress, count);
-    while (bar.shown() && finished.load(std::memory_order_acquire) < count) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        bar.draw(progress, count);
-    }
-    for (std::thread& t : threads)
-        t.join();
-    bar.draw(progress, count, true);
-    bar.finish();
 
     if (!plan.batch) {
+        bar.draw(progress, count);
+        while (bar.shown() && !ready[0].load(std::memory_order_acquire)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            bar.draw(progress, count);
+        }
+        threads[0].join();
+        bar.draw(progress, count, true);
+        bar.finish();
         const FileReport& r = reports[0];
         for (const std::string& w : r.warnings)
             std::fprintf(stderr, "ostrelline: %s\n", w.c_str());
@@ -381,15 +380,33 @@ int runRender(Arguments& arguments)
             std::fputs(r.summary.c_str(), r.summaryToError ? stderr : stdout);
         return 0;
     }
-    std::size_t failed = 0;
-    for (const FileReport& r : reports) {
+
+    // Each file's report as soon as it and every file before it are done, so
+    // the order is the files' whatever order they finish in; the bar shows
+    // the start and the end however quick the middle.
+    std::size_t printed = 0, failed = 0;
+    bar.draw(progress, count);
+    while (printed < count) {
+        if (!ready[printed].load(std::memory_order_acquire)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            bar.draw(progress, count);
+            continue;
+        }
+        const FileReport& r = reports[printed++];
+        bar.finish();
         for (const std::string& w : r.warnings)
             std::fprintf(stderr, "ostrelline: %s\n", w.c_str());
         if (!r.failure.empty())
             ++failed;
         else if (!plan.quiet)
             std::fputs(r.summary.c_str(), stdout);
+        std::fflush(stdout);
+        bar.draw(progress, count);
     }
+    for (std::thread& t : threads)
+        t.join();
+    bar.draw(progress, count, true);
+    bar.finish();
     if (!plan.quiet || failed > 0)
         std::printf("%zu of %zu files rendered into %s\n", count - failed, count, plan.output.c_str());
     for (const FileReport& r : reports)
