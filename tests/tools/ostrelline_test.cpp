@@ -593,6 +593,7 @@ TEST(OstrellineThroughTheTool, APresetIsShownAsItsFourValuesAndComparedUnderItsP
                                                   "Bass=0.2", "-o", dir.file("c.csv")});
     ASSERT_EQ(compared.status, 0) << compared.err;
     const std::vector<unsigned char> csv = readBytes(dir.file("c.csv"));
+    ASSERT_FALSE(csv.empty());
     EXPECT_EQ(lines(std::string(csv.begin(), csv.end()))[0],
               "frequency_hz,\"\"\"Warm\"\": High 0, HMid 0.5, LMid 0.5, Bass 1 (dB)\",\"High 0.5, HMid 0.5, LMid 0.5, Bass 0.2 (dB)\"");
 }

@@ -308,6 +308,7 @@ TEST(Render, ClippingIsCountedAndTheSummaryShowsTheFilesRealPeak)
         contains(run.err, "out.wav: 4 samples clipped (80.00%) in 16-bit; the peak before clipping was 3.52 dBFS"))
         << run.err;
     // Out: the negative full scale, and what the clipped file holds.
+    ASSERT_GE(lines(run.out).size(), 6u) << run.out;
     EXPECT_EQ(lines(run.out)[5], "        1     -2.50     -3.35      0.00     -0.71") << run.out;
 
     const tooltest::RunResult strict =
@@ -575,6 +576,27 @@ TEST(Render, ABatchRendersEveryGoodFileInOrderAndListsTheOneThatFailed)
     EXPECT_EQ(quiet.out, "");
 }
 
+TEST(Render, TheSummaryNamesEveryValueChangedFromItsDefaultWhateverTheParameterCount)
+{
+    ScratchFolder dir;
+    writeSound(dir.file("in.wav"), tone(480));
+    // Past eight parameters only those changed are listed, each of them.
+    const struct {
+        const char* set;
+        const char* says;
+    } cases[] = {
+        {"P7=0.25,Gain=0.5", "Fake gain (P7 0.25), 1 instance"},
+        {"P11=0,Gain=0.75,P2=1", "Fake gain (Gain 0.75, P2 1, P11 0), 1 instance"},
+        {"Gain=0.5", "Fake gain (default settings), 1 instance"},
+    };
+    for (const auto& c : cases) {
+        const tooltest::RunResult run = runTool(
+            {"render", dir.file("in.wav"), dir.file("m.wav"), "--plugin", FAKE_MANY_PARAMETERS, "--set", c.set});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(contains(run.out, c.says)) << run.out;
+    }
+}
+
 TEST(Render, SmallConventions)
 {
     ScratchFolder dir;
@@ -586,20 +608,14 @@ TEST(Render, SmallConventions)
 
     const tooltest::RunResult quiet =
         runTool(render({dir.file("in.wav"), "-o", dir.file("q.wav"), "-q", "-s", "Gain=0.25"}));
-    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(quiet.err, "");
     EXPECT_EQ(readSound(dir.file("q.wav")).samples[1], tone(480).samples[1] * 0.5);
 
-    // Past eight parameters the summary lists those changed from their defaults.
-    const tooltest::RunResult many = runTool({"render", dir.file("in.wav"), dir.file("m.wav"), "--plugin",
-                                              FAKE_MANY_PARAMETERS, "--set", "P7=0.25,Gain=0.5"});
-    ASSERT_EQ(many.status, 0) << many.err;
-    EXPECT_TRUE(contains(many.out, "Fake gain (P7 0.25), 1 instance")) << many.out;
-
     const tooltest::RunResult csv = runTool({"response", "--plugin", FAKE_NORMAL, "-s", "Gain=0.25", "-o", "-"});
     ASSERT_EQ(csv.status, 0) << csv.err;
-    EXPECT_EQ(lines(csv.out).size(), 401u);
+    ASSERT_EQ(lines(csv.out).size(), 401u);
     EXPECT_EQ(lines(csv.out)[0], "frequency_hz,\"Gain 0.25, Spare 0.5 (dB)\"");
     EXPECT_TRUE(contains(csv.err, "-: 1 curve, 400 frequencies")) << csv.err;
 }
