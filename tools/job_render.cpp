@@ -90,7 +90,8 @@ options:
   --clip-error                      fail (exit 2, no OUT) if anything clips
   --strict                          fail on a truncated or damaged input
   --no-tags                         copy no tags
-  -j, --jobs N                      files rendered at once (default: cores)
+  -j, --jobs N                      files rendered at once, up to 64
+                                    (default: one per core)
   -q, --quiet                       no summary and no progress bar
   --plugin PATH                     the VST 2.4 plug-in (default: the
                                     Ostrelline.so beside this program)
@@ -108,10 +109,11 @@ follows the sample rate. Each band alone at 0.5, the other three at 0, is
 (ostrelline response --rate 48000 -s Bass=0.5,LMid=0,HMid=0,High=0 -o -
 prints such a curve.)
 
-Prints per file the format and why, the processing path, the settings that
-differ from the plug-in's defaults, per channel the peak and RMS level in
-dBFS in and out (out: what the file holds), warnings, and the speed as a
-multiple of real time. Exits 2 if any file failed; a batch lists each.
+Prints per file the format and why, the processing path, the settings (for
+a plug-in of more than eight parameters, each that differs from its
+default), per channel the peak and RMS level in dBFS in and out (out: what
+the file holds), warnings, and the speed as a multiple of real time. Exits 2
+if any file failed; a batch lists each.
 )";
 
 namespace {
