@@ -358,6 +358,16 @@ std::vector<Tag> SoundFile::setTags(const std::vector<Tag>& tags)
     return kept;
 }
 
+int writtenFormat(const std::string& path, int fallback)
+{
+    SF_INFO info{};
+    SNDFILE* handle = sf_open(path.c_str(), SFM_READ, &info);
+    if (handle == nullptr)
+        return fallback;
+    sf_close(handle);
+    return info.format;
+}
+
 void SoundFile::close()
 {
     SNDFILE* handle = std::exchange(handle_, nullptr);

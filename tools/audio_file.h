@@ -118,5 +118,7 @@ std::string tagName(int id);
 
 // The string tags of the sound file at path; none if it does not open.
 std::vector<Tag> readTags(const std::string& path);
+// The format of the sound file at path as libsndfile reads it, or fallback.
+int writtenFormat(const std::string& path, int fallback);
 
 } // namespace ostrelline::tool

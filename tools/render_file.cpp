@@ -267,6 +267,9 @@ void renderFile(const RenderSettings& plan, const std::string& inPath, const std
     // libsndfile takes some tags that a container then leaves out (AIFF has
     // no date), so what the summary says was copied is read back from the file.
     const std::vector<Tag> kept = offered.empty() || staged.inPlace() ? offered : readTags(staged.resolved());
+    // An RF64 that stayed small was closed as a WAV: the summary says what the file is.
+    const int written =
+        chosen.downgrade && !staged.inPlace() ? writtenFormat(staged.resolved(), outInfo.format) : outInfo.format;
     std::string copied, dropped;
     for (const Tag& tag : found) {
         const bool held =
@@ -282,7 +285,7 @@ void renderFile(const RenderSettings& plan, const std::string& inPath, const std
     std::string& s = report.summary;
     report.summaryToError = staged.toStandardOutput();
     s += format("%s -> %s\n", inPath.c_str(), outPath.c_str());
-    s += format("  %s, %d channel%s at %d Hz, %.3f s, %s\n", describeFormat(outInfo.format).c_str(), inInfo.channels,
+    s += format("  %s, %d channel%s at %d Hz, %.3f s, %s\n", describeFormat(written).c_str(), inInfo.channels,
                 inInfo.channels == 1 ? "" : "s", inInfo.sampleRate, seconds,
                 pathNote(useDouble, plan.wantDouble, canDouble).c_str());
     for (const std::string& note : chosen.notes)

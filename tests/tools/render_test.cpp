@@ -521,6 +521,8 @@ TEST(Render, StandardInputIsReadAsAStreamOfUnknownLength)
     EXPECT_EQ(out.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
     EXPECT_EQ(out.samples, in.samples);
     EXPECT_TRUE(contains(fileSays(dir.file("out.wav")), "WAVE audio"));
+    EXPECT_TRUE(contains(run.out, "- -> " + dir.file("out.wav") + "\n  WAV")) << "the summary names what was written\n"
+                                                                              << run.out;
 }
 
 TEST(Render, ABatchRendersEveryGoodFileInOrderAndListsTheOneThatFailed)
