@@ -194,8 +194,9 @@ TEST(ClapThreads, MainThreadCallsRunFreelyBesideProcessing)
         }
         done.store(true);
     });
+    // At least one round, however soon the audio thread is through.
     int rounds = 0;
-    while (!done.load()) {
+    do {
         for (clap::Id id = 0; id < 4; ++id) {
             double value = -1.0;
             EXPECT_TRUE(a.params->get_value(plugin, id, &value));
@@ -208,7 +209,7 @@ TEST(ClapThreads, MainThreadCallsRunFreelyBesideProcessing)
         ClapInputStream reloaded(saved.bytes());
         EXPECT_TRUE(a.state->load(plugin, reloaded.record()));
         ++rounds;
-    }
+    } while (!done.load());
     audio.join();
     EXPECT_GT(rounds, 0);
 }
