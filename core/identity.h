@@ -14,6 +14,10 @@ inline constexpr const char* kProductName = "kestrabyte Ostrelline";
 // while the ports stay as they are.
 inline constexpr const char* kLv2Uri = "https://kestrabyte.com/plugins/ostrelline";
 
+// The VST 2 unique ID, 'trvx'. The VST 3 class IDs are derived from it, so
+// hosts can swap one plug-in for the other in a project.
+inline constexpr std::int32_t kVst2UniqueId = 0x74727678;
+
 inline constexpr int kVersionMajor = OSTRELLINE_VERSION_MAJOR;
 inline constexpr int kVersionMinor = OSTRELLINE_VERSION_MINOR;
 inline constexpr int kVersionPatch = OSTRELLINE_VERSION_PATCH;

@@ -20,7 +20,7 @@ Ostrelline::Ostrelline(vst::AudioMasterCallback audioMaster)
     canDoStrings.insert("x2in2out");
     setNumInputs(2);
     setNumOutputs(2);
-    setUniqueID(vst::fourCharCode('t', 'r', 'v', 'x'));
+    setUniqueID(core::kVst2UniqueId);
     canProcessReplacing(true);
     canDoubleReplacing(true);
     programsAreChunks(true);
