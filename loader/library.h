@@ -19,6 +19,9 @@ public:
     bool loaded() const { return handle_ != nullptr; }
     const std::string& path() const { return path_; }
     const std::string& error() const { return error_; }
+    // The platform's handle (dlopen's, or the HMODULE), for entry points
+    // that want to be told which module they are.
+    void* handle() const { return handle_; }
 
     // Null when the library has no such export (or is not loaded).
     void* symbol(const char* name) const;

@@ -1,9 +1,11 @@
-// The SDK's string class maps case through USER32 and its ID class can make
-// a random ID through OLE32; neither runs in this plug-in (it never makes an
-// ID, and its texts are ASCII from the core), but linking them would have
-// the DLL import both. These stand-ins for the five import slots keep it to
-// KERNEL32 and msvcrt, like the VST 2 DLLs. Case mapping goes to the C
-// runtime, which gives the same for ASCII; an ID request fails, as it may.
+// The SDK's string class maps case through USER32 and its ID class makes a
+// random ID through OLE32 (once, at load, for FObject's class ID, which keeps
+// one module's objects from being cast as another's). Linking them would
+// have the DLL import both; these stand-ins for the five import slots keep it
+// to KERNEL32 and msvcrt, like the VST 2 DLLs. Case mapping goes to the C
+// runtime, which gives the same for ASCII, the only text here. The ID mixes
+// what tells one module load from another (its address, the process, the
+// clock) and never touches the host's rand().
 #include <windows.h>
 
 #include <cctype>
@@ -17,8 +19,9 @@ namespace {
 template <class Char, class Map>
 Char* mapCase(Char* text, Map map)
 {
-    if ((reinterpret_cast<std::uintptr_t>(text) >> 16) == 0)
-        return reinterpret_cast<Char*>(static_cast<std::uintptr_t>(map(static_cast<std::uintptr_t>(text) & 0xFFFF)));
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(text);
+    if ((address >> 16) == 0)
+        return reinterpret_cast<Char*>(static_cast<std::uintptr_t>(map(static_cast<unsigned>(address))));
     for (Char* c = text; *c != 0; ++c)
         *c = static_cast<Char>(map(*c));
     return text;
@@ -33,7 +36,26 @@ LPSTR WINAPI charLowerA(LPSTR text) { return mapCase(text, lowerA); }
 LPSTR WINAPI charUpperA(LPSTR text) { return mapCase(text, upperA); }
 LPWSTR WINAPI charLowerW(LPWSTR text) { return mapCase(text, lowerW); }
 LPWSTR WINAPI charUpperW(LPWSTR text) { return mapCase(text, upperW); }
-HRESULT WINAPI coCreateGuid(GUID*) { return E_NOTIMPL; }
+std::uint64_t mix(std::uint64_t z)
+{
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+HRESULT WINAPI coCreateGuid(GUID* guid)
+{
+    if (guid == nullptr)
+        return E_INVALIDARG;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const std::uint64_t seed = mix(reinterpret_cast<std::uintptr_t>(guid) ^ reinterpret_cast<std::uintptr_t>(&mix))
+                               ^ mix(static_cast<std::uint64_t>(now.QuadPart) + GetCurrentProcessId());
+    const std::uint64_t halves[2] = {mix(seed + 0x9E3779B97F4A7C15ull), mix(seed + 2 * 0x9E3779B97F4A7C15ull)};
+    static_assert(sizeof halves == sizeof *guid);
+    __builtin_memcpy(guid, halves, sizeof halves);
+    return S_OK;
+}
 
 } // namespace
 

@@ -1,6 +1,6 @@
 # Inspects a built plug-in as the loader sees it: its file name, the names it
-# exports (exactly EXPORTS, undecorated; VSTPluginMain and main at one address
-# unless told otherwise) and, for a DLL, the DLLs it imports (only what every
+# exports (exactly EXPORTS, undecorated; VSTPluginMain and main, the default,
+# at one address) and, for a DLL, the DLLs it imports (only what every
 # Windows machine has).
 #   cmake -DPLUGIN=... -DEXPECTED=... -DFORMAT=pe|elf [-DEXPORTS=a;b] -DOBJDUMP=... -DNM=... -P check_exports.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -70,8 +70,8 @@ list(SORT EXPORTS)
 if(NOT names STREQUAL EXPORTS)
     message(FATAL_ERROR "exports [${names}], want exactly [${EXPORTS}]")
 endif()
-list(LENGTH EXPORTS wanted)
-if(wanted EQUAL 1)
+# Only the VST 2 pair is one function under two names.
+if(NOT EXPORTS STREQUAL "VSTPluginMain;main")
     message(STATUS "${name}: exports ${EXPORTS} at ${addresses}")
     return()
 endif()
