@@ -26,7 +26,7 @@ using ExitProc = bool (*)();
 
 // What the plug-in may ask of its host at initialize: a name, and nothing
 // it could create.
-class HostContext : public IHostApplication {
+class HostContext : public Vst3HostObject<IHostApplication> {
 public:
     tresult PLUGIN_API getName(String128 name) override
     {
@@ -39,22 +39,11 @@ public:
             *obj = nullptr;
         return kResultFalse;
     }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IHostApplication::iid)) {
-            *obj = static_cast<IHostApplication*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 };
 
 HostContext hostContext;
 
-class PointQueue : public IParamValueQueue {
+class PointQueue : public Vst3HostObject<IParamValueQueue> {
 public:
     explicit PointQueue(ParamID id) : id_(id) {}
     std::vector<std::pair<int32, ParamValue>> points;
@@ -70,23 +59,12 @@ public:
         return kResultOk;
     }
     tresult PLUGIN_API addPoint(int32, ParamValue, int32&) override { return kResultFalse; }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IParamValueQueue::iid)) {
-            *obj = static_cast<IParamValueQueue*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 
 private:
     ParamID id_;
 };
 
-class PointQueues : public IParameterChanges {
+class PointQueues : public Vst3HostObject<IParameterChanges> {
 public:
     // One queue per parameter, in the order the parameters first appear.
     explicit PointQueues(const std::vector<Vst3ParameterPoint>& points)
@@ -106,17 +84,6 @@ public:
         return index >= 0 && index < getParameterCount() ? &queues_[static_cast<std::size_t>(index)] : nullptr;
     }
     IParamValueQueue* PLUGIN_API addParameterData(const ParamID&, int32&) override { return nullptr; }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IParameterChanges::iid)) {
-            *obj = static_cast<IParameterChanges*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
 
 private:
     std::vector<PointQueue> queues_;
@@ -274,16 +241,6 @@ tresult PLUGIN_API Vst3MemoryStream::tell(int64* pos)
     return kResultOk;
 }
 
-tresult PLUGIN_API Vst3MemoryStream::queryInterface(const TUID iid, void** obj)
-{
-    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IBStream::iid)) {
-        *obj = static_cast<IBStream*>(this);
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
-}
-
 Vst3Instance::Vst3Instance(const Vst3Module& module)
 {
     if (!module.loaded()) {
@@ -355,10 +312,29 @@ bool Vst3Instance::activate(bool on)
     return component_->setActive(false) == kResultOk && stopped;
 }
 
-tresult Vst3Instance::run(ProcessData& data, const std::vector<Vst3ParameterPoint>& points)
+template <class Sample>
+tresult Vst3Instance::processBlock(Sample* const* inputs, Sample* const* outputs, std::int32_t channels,
+                                   std::int32_t frames, const std::vector<Vst3ParameterPoint>& points)
 {
+    constexpr bool wide = sizeof(Sample) == sizeof(Sample64);
+    AudioBusBuffers in;
+    AudioBusBuffers out;
+    in.numChannels = out.numChannels = channels;
+    if constexpr (wide) {
+        in.channelBuffers64 = const_cast<Sample64**>(inputs);
+        out.channelBuffers64 = const_cast<Sample64**>(outputs);
+    } else {
+        in.channelBuffers32 = const_cast<Sample32**>(inputs);
+        out.channelBuffers32 = const_cast<Sample32**>(outputs);
+    }
     PointQueues queues(points);
+    ProcessData data;
     data.processMode = kRealtime;
+    data.symbolicSampleSize = wide ? kSample64 : kSample32;
+    data.numSamples = frames;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &in;
+    data.outputs = &out;
     data.inputParameterChanges = &queues;
     return processor_->process(data);
 }
@@ -366,35 +342,13 @@ tresult Vst3Instance::run(ProcessData& data, const std::vector<Vst3ParameterPoin
 tresult Vst3Instance::process(float* const* inputs, float* const* outputs, std::int32_t channels,
                               std::int32_t frames, const std::vector<Vst3ParameterPoint>& points)
 {
-    AudioBusBuffers in;
-    AudioBusBuffers out;
-    in.numChannels = out.numChannels = channels;
-    in.channelBuffers32 = const_cast<Sample32**>(inputs);
-    out.channelBuffers32 = const_cast<Sample32**>(outputs);
-    ProcessData data;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = frames;
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &in;
-    data.outputs = &out;
-    return run(data, points);
+    return processBlock(inputs, outputs, channels, frames, points);
 }
 
 tresult Vst3Instance::process(double* const* inputs, double* const* outputs, std::int32_t channels,
                               std::int32_t frames, const std::vector<Vst3ParameterPoint>& points)
 {
-    AudioBusBuffers in;
-    AudioBusBuffers out;
-    in.numChannels = out.numChannels = channels;
-    in.channelBuffers64 = const_cast<Sample64**>(inputs);
-    out.channelBuffers64 = const_cast<Sample64**>(outputs);
-    ProcessData data;
-    data.symbolicSampleSize = kSample64;
-    data.numSamples = frames;
-    data.numInputs = data.numOutputs = 1;
-    data.inputs = &in;
-    data.outputs = &out;
-    return run(data, points);
+    return processBlock(inputs, outputs, channels, frames, points);
 }
 
 std::vector<unsigned char> Vst3Instance::state() const

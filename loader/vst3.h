@@ -55,9 +55,31 @@ private:
     std::string error_;
 };
 
+// An object of the host's, handed to the plug-in for the length of a call:
+// it answers for its one interface and is owned by the host's code, never
+// counted.
+template <class Interface>
+class Vst3HostObject : public Interface {
+public:
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    {
+        if (obj == nullptr)
+            return Steinberg::kInvalidArgument;
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid)
+            || Steinberg::FUnknownPrivate::iidEqual(iid, Interface::iid)) {
+            *obj = static_cast<Interface*>(this);
+            return Steinberg::kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
+
 // A byte stream in memory, the form a host keeps component state in. Reads
 // come from the start unless told otherwise.
-class Vst3MemoryStream : public Steinberg::IBStream {
+class Vst3MemoryStream : public Vst3HostObject<Steinberg::IBStream> {
 public:
     Vst3MemoryStream() = default;
     explicit Vst3MemoryStream(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
@@ -70,10 +92,6 @@ public:
                                         Steinberg::int32* numBytesWritten) override;
     Steinberg::tresult PLUGIN_API seek(Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override;
     Steinberg::tresult PLUGIN_API tell(Steinberg::int64* pos) override;
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
-    // Owned by the host's code, never by the plug-in.
-    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
-    Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 private:
     std::vector<unsigned char> bytes_;
@@ -120,7 +138,9 @@ public:
     Steinberg::tresult setControllerState(const std::vector<unsigned char>& bytes);
 
 private:
-    Steinberg::tresult run(Steinberg::Vst::ProcessData& data, const std::vector<Vst3ParameterPoint>& points);
+    template <class Sample>
+    Steinberg::tresult processBlock(Sample* const* inputs, Sample* const* outputs, std::int32_t channels,
+                                    std::int32_t frames, const std::vector<Vst3ParameterPoint>& points);
 
     Steinberg::Vst::IComponent* component_ = nullptr;
     Steinberg::Vst::IAudioProcessor* processor_ = nullptr;

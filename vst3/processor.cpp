@@ -174,6 +174,17 @@ std::size_t Processor::collectChanges(IParameterChanges* queues, int32 frames)
     }
 }
 
+template <class Sample>
+void Processor::processBuses(Sample* const* in, Sample* const* out, int32 frames, core::ParameterValues& current,
+                             std::size_t changeCount)
+{
+    Sample* const none[2] = {nullptr, nullptr};
+    const bool ready = in != nullptr && out != nullptr && in[0] && in[1] && out[0] && out[1];
+    // Without buffers (a host's parameter flush) the changes still apply.
+    core::processStereoSliced(effect, sampleRate, current, changes, changeCount, ready ? in : none,
+                              ready ? out : none, ready ? frames : 0);
+}
+
 tresult PLUGIN_API Processor::process(ProcessData& data)
 {
     const int32 frames = data.numSamples > 0 ? data.numSamples : 0;
@@ -187,22 +198,12 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
     const bool haveBuses = data.numInputs >= 1 && data.numOutputs >= 1 && data.inputs != nullptr
                            && data.outputs != nullptr && data.inputs[0].numChannels >= 2
                            && data.outputs[0].numChannels >= 2;
-    if (data.symbolicSampleSize == kSample64) {
-        double* const none[2] = {nullptr, nullptr};
-        double* const* in = haveBuses ? data.inputs[0].channelBuffers64 : nullptr;
-        double* const* out = haveBuses ? data.outputs[0].channelBuffers64 : nullptr;
-        const bool ready = in != nullptr && out != nullptr && in[0] && in[1] && out[0] && out[1];
-        // Without buffers (a host's parameter flush) the changes still apply.
-        core::processStereoSliced(effect, sampleRate, current, changes, changeCount, ready ? in : none,
-                                  ready ? out : none, ready ? frames : 0);
-    } else {
-        float* const none[2] = {nullptr, nullptr};
-        float* const* in = haveBuses ? data.inputs[0].channelBuffers32 : nullptr;
-        float* const* out = haveBuses ? data.outputs[0].channelBuffers32 : nullptr;
-        const bool ready = in != nullptr && out != nullptr && in[0] && in[1] && out[0] && out[1];
-        core::processStereoSliced(effect, sampleRate, current, changes, changeCount, ready ? in : none,
-                                  ready ? out : none, ready ? frames : 0);
-    }
+    if (data.symbolicSampleSize == kSample64)
+        processBuses(haveBuses ? data.inputs[0].channelBuffers64 : nullptr,
+                     haveBuses ? data.outputs[0].channelBuffers64 : nullptr, frames, current, changeCount);
+    else
+        processBuses(haveBuses ? data.inputs[0].channelBuffers32 : nullptr,
+                     haveBuses ? data.outputs[0].channelBuffers32 : nullptr, frames, current, changeCount);
     if (haveBuses)
         data.outputs[0].silenceFlags = 0; // the noise floor is never silence
 

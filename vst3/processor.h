@@ -54,6 +54,11 @@ public:
 private:
     // The block's queues as one list sorted by offset; returns its length.
     std::size_t collectChanges(Steinberg::Vst::IParameterChanges* queues, Steinberg::int32 frames);
+    // The stereo pair of the main buses (null when the host gave none) with
+    // this block's changes.
+    template <class Sample>
+    void processBuses(Sample* const* in, Sample* const* out, Steinberg::int32 frames, core::ParameterValues& current,
+                      std::size_t changeCount);
 
     // What getState saves and setState restores, written by the host's
     // threads and by the audio thread at the end of a block that changed a

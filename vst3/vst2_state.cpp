@@ -4,18 +4,11 @@ namespace ostrelline::vst3 {
 
 namespace {
 
-constexpr std::uint32_t tag(const char (&text)[5])
-{
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 24)
-           | (static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 16)
-           | (static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 8)
-           | static_cast<std::uint32_t>(static_cast<unsigned char>(text[3]));
-}
-
-constexpr std::uint32_t kHostHeader = tag("VstW");
-constexpr std::uint32_t kRecord = tag("CcnK");
-constexpr std::uint32_t kChunkBank = tag("FBCh");
-constexpr std::uint32_t kChunkProgram = tag("FPCh");
+// The tags as the big-endian words they are read as.
+constexpr std::uint32_t kHostHeader = 0x56737457;   // 'VstW'
+constexpr std::uint32_t kRecord = 0x43636E4B;       // 'CcnK'
+constexpr std::uint32_t kChunkBank = 0x46424368;    // 'FBCh'
+constexpr std::uint32_t kChunkProgram = 0x46504368; // 'FPCh'
 constexpr std::size_t kHostHeaderSize = 16;
 constexpr std::size_t kReservedBankBytes = 124;
 constexpr std::size_t kProgramNameBytes = 28;

@@ -55,6 +55,18 @@ Bytes hostHeader(bool bypassed)
     return out;
 }
 
+// 'CcnK', the size of the rest, the body, then the chunk with its size.
+Bytes record(Bytes body, const Bytes& chunk)
+{
+    bigEndian(body, static_cast<std::uint32_t>(chunk.size()));
+    body.insert(body.end(), chunk.begin(), chunk.end());
+    Bytes out;
+    tag(out, "CcnK");
+    bigEndian(out, static_cast<std::uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
 // A bank of the VST 2 plug-in's chunk ('FBCh'); version 1 and 2 carry the
 // current program and 124 reserved bytes, version 0 neither.
 Bytes chunkBank(const Bytes& chunk, std::uint32_t version = 2, std::uint32_t id = kTrvx)
@@ -69,13 +81,7 @@ Bytes chunkBank(const Bytes& chunk, std::uint32_t version = 2, std::uint32_t id 
         bigEndian(body, 0); // current program
         body.insert(body.end(), 124, 0);
     }
-    bigEndian(body, static_cast<std::uint32_t>(chunk.size()));
-    body.insert(body.end(), chunk.begin(), chunk.end());
-    Bytes out;
-    tag(out, "CcnK");
-    bigEndian(out, static_cast<std::uint32_t>(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+    return record(body, chunk);
 }
 
 // One program of it ('FPCh', an .fxp file's layout).
@@ -89,13 +95,7 @@ Bytes chunkProgram(const Bytes& chunk)
     bigEndian(body, 4);
     const char name[28] = "Warm";
     body.insert(body.end(), name, name + sizeof name);
-    bigEndian(body, static_cast<std::uint32_t>(chunk.size()));
-    body.insert(body.end(), chunk.begin(), chunk.end());
-    Bytes out;
-    tag(out, "CcnK");
-    bigEndian(out, static_cast<std::uint32_t>(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+    return record(body, chunk);
 }
 
 Bytes operator+(Bytes a, const Bytes& b)
