@@ -175,6 +175,29 @@ TEST(Vst3Audio, ChangesAtOffsetsSoundLikeVst2BlocksSplitThereIn32And64Bits)
     splitsLikeVst2<double>(Vst::kSample64);
 }
 
+// More points than the plug-in keeps room for: the value at the end of the
+// block is still the last one sent, also for a queue out of order.
+TEST(Vst3Audio, ALongQueueStillEndsOnItsLastValue)
+{
+    Vst3Instance instance(vst3test::vst3Module());
+    ASSERT_TRUE(instance.created()) << instance.error();
+    ASSERT_TRUE(instance.setup(kRate, kMaxBlock, Vst::kSample32));
+    ASSERT_TRUE(instance.activate(true));
+    std::vector<Vst3ParameterPoint> points;
+    for (int i = 0; i < 300; ++i)
+        points.push_back({2, i * 3, i / 300.0});
+    points.push_back({2, 5, 0.125}); // earlier than the point before it
+    std::vector<float> buffer(kMaxBlock);
+    float* io[2] = {buffer.data(), buffer.data()};
+    ASSERT_EQ(instance.process(io, io, 2, kMaxBlock, points), kResultOk);
+    const std::vector<unsigned char> state = instance.state();
+    ASSERT_EQ(state.size(), 16u);
+    std::uint32_t bits = 0;
+    for (int b = 0; b < 4; ++b)
+        bits |= static_cast<std::uint32_t>(state[8 + b]) << (8 * b);
+    EXPECT_EQ(ostrelline::testing::fromBits32(bits), 0.125f);
+}
+
 // Re-activation starts the filters from silence while the noise words run
 // on: the same as the core's own instance cleared at that point.
 TEST(Vst3Audio, ReactivationDropsWhatRingsButKeepsTheNoiseWordsRunning)
