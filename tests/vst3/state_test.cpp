@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -221,6 +224,47 @@ TEST(Vst3State, ANanKeepsItsValueAndOutOfRangeValuesAreClamped)
     const float after[4] = {0.2f, 1.0f, 0.0f, 0.5f};
     EXPECT_EQ(instance.state(), littleEndian(after));
     EXPECT_EQ(controllerValues(instance), (std::vector<double>{0.2f, 1.0f, 0.0f, 0.5f}));
+}
+
+// The host restores a state on its own thread while the audio thread
+// automates one parameter: the audio thread publishes only what its blocks
+// changed, so the others always hold what the host restored.
+TEST(Vst3State, ARestoreDuringProcessingIsNotUndoneByTheAudioThread)
+{
+    Vst3Instance instance(vst3test::vst3Module());
+    ASSERT_TRUE(instance.created()) << instance.error();
+    ASSERT_TRUE(instance.setup(44100.0, 64, Vst::kSample32));
+    ASSERT_TRUE(instance.activate(true));
+    // Long blocks, so restores land inside one; each is checked once two
+    // more blocks have ended, when a block that began before it would have
+    // published.
+    constexpr int kFrames = 4096;
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        std::vector<float> buffer(kFrames);
+        float* io[2] = {buffer.data(), buffer.data()};
+        for (int block = 0; !done.load(); ++block) {
+            instance.process(io, io, 2, kFrames, {{1, block % kFrames, (block % 7) / 7.0}});
+            blocks.fetch_add(1);
+        }
+    });
+    bool held = true;
+    for (int round = 0; round < 200 && held; ++round) {
+        const float restored = static_cast<float>(round % 5) / 4.0f;
+        const float values[4] = {restored, 0.5f, restored, restored};
+        const Bytes expected = littleEndian(values);
+        instance.setState(expected);
+        const int seen = blocks.load();
+        while (blocks.load() < seen + 2)
+            std::this_thread::yield();
+        const Bytes now = instance.state();
+        held = now.size() == 16 && std::equal(now.begin(), now.begin() + 4, expected.begin())
+               && std::equal(now.begin() + 8, now.end(), expected.begin() + 8);
+    }
+    done.store(true);
+    audio.join();
+    EXPECT_TRUE(held);
 }
 
 TEST(Vst3Buses, OnlyOneStereoBusEachWayIsAcceptedAndARefusalKeepsTheBuses)
