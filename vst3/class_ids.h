@@ -7,6 +7,8 @@
 
 #include "core/identity.h"
 
+#include "pluginterfaces/base/funknown.h"
+
 #include <cstdint>
 
 namespace ostrelline::vst3 {
@@ -34,5 +36,12 @@ constexpr ClassId vst2CompatibleClassId(char third, std::int32_t vst2Id, const c
 
 inline constexpr ClassId kProcessorClassId = vst2CompatibleClassId('T', core::kVst2UniqueId, core::kEffectName);
 inline constexpr ClassId kControllerClassId = vst2CompatibleClassId('E', core::kVst2UniqueId, core::kEffectName);
+
+// As the SDK holds an ID: in its byte order for the platform (COM's on
+// Windows), which is what hosts compare.
+inline Steinberg::FUID toFuid(const ClassId& id)
+{
+    return Steinberg::FUID(id.word[0], id.word[1], id.word[2], id.word[3]);
+}
 
 } // namespace ostrelline::vst3

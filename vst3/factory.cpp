@@ -32,11 +32,6 @@ const ClassEntry kClasses[] = {
 };
 constexpr int32 kClassCount = static_cast<int32>(sizeof kClasses / sizeof kClasses[0]);
 
-FUID toFuid(const ClassId& id)
-{
-    return FUID(id.word[0], id.word[1], id.word[2], id.word[3]);
-}
-
 template <std::size_t N>
 void copyText(char8 (&to)[N], const char* text)
 {

@@ -39,8 +39,7 @@ Processor::Processor() : values{}, effect{}, changes{}, sampleRate(core::kFallba
     // At creation, as the VST 2 plug-in does: instances made in the same
     // order get the same words in either format.
     core::seedStereoEffect(effect);
-    const ClassId& controller = kControllerClassId;
-    setControllerClass(FUID(controller.word[0], controller.word[1], controller.word[2], controller.word[3]));
+    setControllerClass(toFuid(kControllerClassId));
 }
 
 FUnknown* Processor::create(void*)
