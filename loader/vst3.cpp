@@ -339,14 +339,14 @@ tresult Vst3Instance::processBlock(Sample* const* inputs, Sample* const* outputs
     return processor_->process(data);
 }
 
-tresult Vst3Instance::process(float* const* inputs, float* const* outputs, std::int32_t channels,
-                              std::int32_t frames, const std::vector<Vst3ParameterPoint>& points)
+tresult Vst3Instance::process(float* const* inputs, float* const* outputs, std::int32_t channels, std::int32_t frames,
+                              const std::vector<Vst3ParameterPoint>& points)
 {
     return processBlock(inputs, outputs, channels, frames, points);
 }
 
-tresult Vst3Instance::process(double* const* inputs, double* const* outputs, std::int32_t channels,
-                              std::int32_t frames, const std::vector<Vst3ParameterPoint>& points)
+tresult Vst3Instance::process(double* const* inputs, double* const* outputs, std::int32_t channels, std::int32_t frames,
+                              const std::vector<Vst3ParameterPoint>& points)
 {
     return processBlock(inputs, outputs, channels, frames, points);
 }

@@ -23,8 +23,7 @@ public:
                     core::kParameters[index].defaultValue, 0, ParameterInfo::kCanAutomate, kRootUnitId,
                     USTRING(core::kParameters[index].name)),
           index_(index)
-    {
-    }
+    {}
 
     void toString(ParamValue value, String128 text) const SMTG_OVERRIDE
     {

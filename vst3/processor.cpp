@@ -91,8 +91,8 @@ tresult PLUGIN_API Processor::getState(IBStream* state)
 }
 
 // Exactly one stereo bus each way; anything else leaves the buses as they are.
-tresult PLUGIN_API Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
-                                                 SpeakerArrangement* outputs, int32 numOuts)
+tresult PLUGIN_API Processor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                                 int32 numOuts)
 {
     if (numIns != 1 || numOuts != 1 || inputs == nullptr || outputs == nullptr || !isStereo(inputs[0])
         || !isStereo(outputs[0]))
@@ -180,8 +180,8 @@ void Processor::processBuses(Sample* const* in, Sample* const* out, int32 frames
     Sample* const none[2] = {nullptr, nullptr};
     const bool ready = in != nullptr && out != nullptr && in[0] && in[1] && out[0] && out[1];
     // Without buffers (a host's parameter flush) the changes still apply.
-    core::processStereoSliced(effect, sampleRate, current, changes, changeCount, ready ? in : none,
-                              ready ? out : none, ready ? frames : 0);
+    core::processStereoSliced(effect, sampleRate, current, changes, changeCount, ready ? in : none, ready ? out : none,
+                              ready ? frames : 0);
 }
 
 tresult PLUGIN_API Processor::process(ProcessData& data)

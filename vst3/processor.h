@@ -42,7 +42,7 @@ public:
 
     OBJ_METHODS(Processor, Component)
     DEFINE_INTERFACES
-        DEF_INTERFACE(IAudioProcessor)
+    DEF_INTERFACE(IAudioProcessor)
     END_DEFINE_INTERFACES(Component)
     REFCOUNT_METHODS(Component)
 

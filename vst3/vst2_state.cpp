@@ -26,7 +26,8 @@ struct Reader {
             failed = true;
             return 0;
         }
-        const std::uint32_t value = (static_cast<std::uint32_t>(at[0]) << 24) | (static_cast<std::uint32_t>(at[1]) << 16)
+        const std::uint32_t value = (static_cast<std::uint32_t>(at[0]) << 24)
+                                    | (static_cast<std::uint32_t>(at[1]) << 16)
                                     | (static_cast<std::uint32_t>(at[2]) << 8) | static_cast<std::uint32_t>(at[3]);
         at += 4;
         left -= 4;

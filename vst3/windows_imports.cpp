@@ -9,8 +9,8 @@
 #include <windows.h>
 
 #include <cctype>
-#include <cwctype>
 #include <cstdint>
+#include <cwctype>
 
 namespace {
 
@@ -27,15 +27,39 @@ Char* mapCase(Char* text, Map map)
     return text;
 }
 
-unsigned lowerA(unsigned c) { return static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c))); }
-unsigned upperA(unsigned c) { return static_cast<unsigned>(std::toupper(static_cast<unsigned char>(c))); }
-unsigned lowerW(unsigned c) { return static_cast<unsigned>(std::towlower(static_cast<wint_t>(c))); }
-unsigned upperW(unsigned c) { return static_cast<unsigned>(std::towupper(static_cast<wint_t>(c))); }
+unsigned lowerA(unsigned c)
+{
+    return static_cast<unsigned>(std::tolower(static_cast<unsigned char>(c)));
+}
+unsigned upperA(unsigned c)
+{
+    return static_cast<unsigned>(std::toupper(static_cast<unsigned char>(c)));
+}
+unsigned lowerW(unsigned c)
+{
+    return static_cast<unsigned>(std::towlower(static_cast<wint_t>(c)));
+}
+unsigned upperW(unsigned c)
+{
+    return static_cast<unsigned>(std::towupper(static_cast<wint_t>(c)));
+}
 
-LPSTR WINAPI charLowerA(LPSTR text) { return mapCase(text, lowerA); }
-LPSTR WINAPI charUpperA(LPSTR text) { return mapCase(text, upperA); }
-LPWSTR WINAPI charLowerW(LPWSTR text) { return mapCase(text, lowerW); }
-LPWSTR WINAPI charUpperW(LPWSTR text) { return mapCase(text, upperW); }
+LPSTR WINAPI charLowerA(LPSTR text)
+{
+    return mapCase(text, lowerA);
+}
+LPSTR WINAPI charUpperA(LPSTR text)
+{
+    return mapCase(text, upperA);
+}
+LPWSTR WINAPI charLowerW(LPWSTR text)
+{
+    return mapCase(text, lowerW);
+}
+LPWSTR WINAPI charUpperW(LPWSTR text)
+{
+    return mapCase(text, upperW);
+}
 std::uint64_t mix(std::uint64_t z)
 {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;

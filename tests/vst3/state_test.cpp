@@ -278,8 +278,12 @@ TEST(Vst3Buses, OnlyOneStereoBusEachWayIsAcceptedAndARefusalKeepsTheBuses)
         bool accepted;
     };
     const Offer offers[] = {
-        {{kMono}, {kMono}, false},   {{kStereo}, {kMono}, false},         {{k51}, {k51}, false},
-        {{}, {kStereo}, false},      {{kStereo, kStereo}, {kStereo}, false}, {{kStereo}, {kStereo}, true},
+        {{kMono}, {kMono}, false},
+        {{kStereo}, {kMono}, false},
+        {{k51}, {k51}, false},
+        {{}, {kStereo}, false},
+        {{kStereo, kStereo}, {kStereo}, false},
+        {{kStereo}, {kStereo}, true},
     };
     for (const Offer& offer : offers) {
         auto in = offer.in;
