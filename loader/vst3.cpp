@@ -26,7 +26,7 @@ using ExitProc = bool (*)();
 
 // What the plug-in may ask of its host at initialize: a name, and nothing
 // it could create.
-class HostContext : public Vst3HostObject<IHostApplication> {
+class HostContext final : public Vst3HostObject<IHostApplication> {
 public:
     tresult PLUGIN_API getName(String128 name) override
     {
@@ -43,7 +43,7 @@ public:
 
 HostContext hostContext;
 
-class PointQueue : public Vst3HostObject<IParamValueQueue> {
+class PointQueue final : public Vst3HostObject<IParamValueQueue> {
 public:
     explicit PointQueue(ParamID id) : id_(id) {}
     std::vector<std::pair<int32, ParamValue>> points;
@@ -64,7 +64,7 @@ private:
     ParamID id_;
 };
 
-class PointQueues : public Vst3HostObject<IParameterChanges> {
+class PointQueues final : public Vst3HostObject<IParameterChanges> {
 public:
     // One queue per parameter, in the order the parameters first appear.
     explicit PointQueues(const std::vector<Vst3ParameterPoint>& points)

@@ -79,7 +79,7 @@ public:
 
 // A byte stream in memory, the form a host keeps component state in. Reads
 // come from the start unless told otherwise.
-class Vst3MemoryStream : public Vst3HostObject<Steinberg::IBStream> {
+class Vst3MemoryStream final : public Vst3HostObject<Steinberg::IBStream> {
 public:
     Vst3MemoryStream() = default;
     explicit Vst3MemoryStream(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
