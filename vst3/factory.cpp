@@ -23,12 +23,13 @@ namespace {
 struct ClassEntry {
     const ClassId& id;
     const char* category;
+    const char* subCategories; // where hosts file it in their menus
     FUnknown* (*create)(void*);
 };
 
 const ClassEntry kClasses[] = {
-    {kProcessorClassId, kVstAudioEffectClass, &Processor::create},
-    {kControllerClassId, kVstComponentControllerClass, &Controller::create},
+    {kProcessorClassId, kVstAudioEffectClass, "Fx|EQ", &Processor::create},
+    {kControllerClassId, kVstComponentControllerClass, "", &Controller::create},
 };
 constexpr int32 kClassCount = static_cast<int32>(sizeof kClasses / sizeof kClasses[0]);
 
@@ -99,7 +100,7 @@ public:
         copyText(info->name, core::kEffectName);
         // The two halves talk only through the host, so it may run them apart.
         info->classFlags = Vst::kDistributable;
-        copyText(info->subCategories, entry.create == &Processor::create ? "Fx|EQ" : "");
+        copyText(info->subCategories, entry.subCategories);
         copyText(info->vendor, core::kVendorName);
         copyText(info->version, core::kVersionText);
         copyText(info->sdkVersion, kVstVersionString);
