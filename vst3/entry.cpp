@@ -7,8 +7,9 @@
 #include "pluginterfaces/base/fplatform.h"
 #include "pluginterfaces/gui/iplugview.h"
 
+// exports.def names the exports on Windows, the version script on Linux.
 #if defined(_WIN32)
-#define OSTRELLINE_EXPORT __declspec(dllexport)
+#define OSTRELLINE_EXPORT
 #else
 #define OSTRELLINE_EXPORT __attribute__((visibility("default")))
 #endif
