@@ -2,7 +2,8 @@
 // as a program name: a reader always gets a whole old or a whole new text,
 // never a mix, and no reader ever waits on a lock.
 //
-// The characters are atomics, so nothing here is a data race. A sequence
+// The characters are atomics, so nothing here is a data race, and no fence
+// is needed (ThreadSanitizer does not follow fences). A sequence
 // number is odd while a writer is at work; a reader copies, then checks the
 // number is even and unchanged, and copies again otherwise. Writers take the
 // odd number in turn with a compare-exchange, so two renames do not interleave
@@ -33,7 +34,9 @@ public:
         for (std::size_t i = 0; i < Capacity; ++i) {
             const char c = ended ? '\0' : text[i];
             ended = ended || c == '\0';
-            characters_[i].store(c, std::memory_order_relaxed);
+            // Release: a reader that sees this character then also sees the
+            // odd number taken above, and tries again.
+            characters_[i].store(c, std::memory_order_release);
         }
         sequence_.store(sequence + 2, std::memory_order_release);
     }
@@ -45,9 +48,10 @@ public:
             const std::uint32_t before = sequence_.load(std::memory_order_acquire);
             if ((before & 1u) != 0)
                 continue;
+            // Acquire loads, so the second look at the number cannot come
+            // before the characters are read.
             for (std::size_t i = 0; i < Capacity; ++i)
-                out[i] = characters_[i].load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
+                out[i] = characters_[i].load(std::memory_order_acquire);
             if (sequence_.load(std::memory_order_relaxed) == before)
                 break;
         }
