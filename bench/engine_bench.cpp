@@ -9,7 +9,7 @@
 // table takes the fastest repetition of each, the one least disturbed by
 // whatever else the machine was doing.
 #include "engine/coefficients.h"
-#include "engine/dispatch.h"
+#include "engine/simd/dispatch.h"
 #include "engine/mono.h"
 #include "engine/setup_cache.h"
 #include "engine/stereo.h"

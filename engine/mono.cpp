@@ -2,7 +2,6 @@
 
 #include "noise.h"
 
-#include <cmath>
 #include <cstddef>
 
 namespace ostrelline {
@@ -15,11 +14,7 @@ void resetChannel(ChannelState& state)
 
 float ditherExtendedToFloat(double x, std::uint32_t word, int exponent)
 {
-    const double centred = static_cast<double>(word) - kDitherCentre; // exact
-    long double t = static_cast<long double>(centred) * kDitherScaleExtended;
-    t = t * static_cast<long double>(std::pow(2.0, exponent + kDitherExponentOffset));
-    const long double y = static_cast<long double>(x) + t;
-    return static_cast<float>(static_cast<double>(y));
+    return extendedDitherSum(x, centredWord(word), ditherPower(exponent));
 }
 
 void processChannelPlain(ChannelState& state, const EqCoefficients& coefficients, const float* source,

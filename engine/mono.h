@@ -21,13 +21,23 @@ void resetChannel(ChannelState& state);
 
 // x plus its dither, formed in long double (an 80-bit x87 value on x86 Linux
 // and Windows; where long double is double this is the double arithmetic),
-// rounded to double and then to float. The word is this frame's, already
-// stepped.
+// rounded to double and then to float. Takes the dither's two factors that
+// double holds exactly: centredWord and ditherPower (noise.h). Inline so
+// that the vector paths' exits use this very definition.
+inline float extendedDitherSum(double x, double centred, double power)
+{
+    long double t = static_cast<long double>(centred) * kDitherScaleExtended;
+    t = t * static_cast<long double>(power);
+    const long double y = static_cast<long double>(x) + t;
+    return static_cast<float>(static_cast<double>(y));
+}
+
+// The word is this frame's, already stepped.
 float ditherExtendedToFloat(double x, std::uint32_t word, int exponent);
 
 // source and destination advance by stride samples from one frame to the
 // next and may be the same memory. Runs on the fastest path the processor has
-// (dispatch.h), with the results of processChannelPlain.
+// (simd/dispatch.h), with the results of processChannelPlain.
 void processChannel(ChannelState& state, const EqCoefficients& coefficients, const float* source,
                     float* destination, std::uint32_t frames, std::uint32_t stride);
 

@@ -67,22 +67,40 @@ inline int floatExponent(double y)
     return exponent;
 }
 
-// From a word already stepped for this frame. For every finite float the
-// exponent plus 62 lies within -86..190, so the power of two is exact.
+// 2^(exponent + 62), the dither's scale for a float of that exponent. For
+// every finite float the exponent plus 62 lies within -86..190, so the power
+// of two is exact.
+inline double ditherPower(int exponent)
+{
+    return std::ldexp(1.0, exponent + kDitherExponentOffset);
+}
+
+// The word less the dither's centre, exact in double.
+inline double centredWord(std::uint32_t word)
+{
+    return static_cast<double>(word) - kDitherCentre;
+}
+
+// From a word already stepped for this frame.
 inline double ditherAmount(std::uint32_t word, int exponent)
 {
-    const double noise = (static_cast<double>(word) - kDitherCentre) * kDitherScale;
-    return std::ldexp(1.0, exponent + kDitherExponentOffset) * noise;
+    const double noise = centredWord(word) * kDitherScale;
+    return ditherPower(exponent) * noise;
 }
 
 // Stereo pairs only, after both words have been stepped for the frame: words
 // closer than 2^30 on the circle of 32-bit values would dither the two
 // channels alike, so the right word takes one extra step. The left word is
 // never touched.
+inline bool wordsTooClose(std::uint32_t left, std::uint32_t right)
+{
+    return static_cast<std::uint32_t>(left - right) < kSeparationDistance
+        || static_cast<std::uint32_t>(right - left) < kSeparationDistance;
+}
+
 inline void separateNoise(std::uint32_t left, std::uint32_t& right)
 {
-    if (static_cast<std::uint32_t>(left - right) < kSeparationDistance
-        || static_cast<std::uint32_t>(right - left) < kSeparationDistance)
+    if (wordsTooClose(left, right))
         stepNoise(right);
 }
 

@@ -23,7 +23,7 @@ struct StereoState {
 void seedStereo(StereoState& state);
 
 // A frame count of zero or less reads and writes nothing. These run on the
-// fastest path the processor has (dispatch.h), with the results of the plain
+// fastest path the processor has (simd/dispatch.h), with the results of the plain
 // loops below.
 void processStereo(StereoState& state, const EqCoefficients& coefficients, const float* inLeft,
                    const float* inRight, float* outLeft, float* outRight, std::int32_t frames);

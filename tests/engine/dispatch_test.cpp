@@ -1,5 +1,5 @@
 #include "engine/coefficients.h"
-#include "engine/dispatch.h"
+#include "engine/simd/dispatch.h"
 #include "engine/mono.h"
 #include "engine/stereo.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/mono.h"
 #include "engine/stereo.h"
-#include "engine/wavefront_paths.h"
+#include "engine/simd/vector_paths.h"
 
 #include <cstdint>
 #include <string>
@@ -18,6 +18,9 @@ struct EnginePathUnderTest {
     void (*stereoDouble)(StereoState&, const EqCoefficients&, const double*, const double*, double*, double*,
                          std::int32_t);
     void (*mono)(ChannelState&, const EqCoefficients&, const float*, float*, std::uint32_t, std::uint32_t);
+    // The vector dither kernels alone; not set for the plain loops.
+    void (*ditherToFloat)(const double*, const std::uint32_t*, float*, std::int64_t) = nullptr;
+    void (*ditherFactors)(const double*, const std::uint32_t*, double*, double*, std::int64_t) = nullptr;
 };
 
 inline bool processorRunsAvx2()
@@ -34,9 +37,11 @@ inline std::vector<EnginePathUnderTest> fastPaths()
 {
     std::vector<EnginePathUnderTest> paths;
 #if defined(OSTRELLINE_X86)
-    paths.push_back({"sse2", processStereoSse2, processStereoSse2, processChannelSse2});
+    paths.push_back(
+        {"sse2", processStereoSse2, processStereoSse2, processChannelSse2, ditherToFloatSse2, ditherFactorsSse2});
     if (processorRunsAvx2())
-        paths.push_back({"avx2", processStereoAvx2, processStereoAvx2, processChannelAvx2});
+        paths.push_back(
+            {"avx2", processStereoAvx2, processStereoAvx2, processChannelAvx2, ditherToFloatAvx2, ditherFactorsAvx2});
 #endif
     return paths;
 }

@@ -3,7 +3,6 @@
 #include "bits.h"
 #include "paths.h"
 #include "engine/coefficients.h"
-#include "engine/exact_dither.h"
 #include "engine/mono.h"
 #include "engine/noise.h"
 #include "engine/stereo.h"

@@ -7,9 +7,9 @@
 // and benchmarks may select another available path.
 #pragma once
 
-#include "cascade.h"
-#include "coefficients.h"
-#include "stereo.h"
+#include "engine/cascade.h"
+#include "engine/coefficients.h"
+#include "engine/stereo.h"
 
 #include <cstdint>
 

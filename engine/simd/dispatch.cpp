@@ -1,8 +1,8 @@
 #include "dispatch.h"
 
-#include "mono.h"
-#include "stereo.h"
-#include "wavefront_paths.h"
+#include "engine/mono.h"
+#include "engine/stereo.h"
+#include "vector_paths.h"
 
 #include <atomic>
 #include <cstdint>

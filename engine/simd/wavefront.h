@@ -22,27 +22,22 @@
 // frames, each a wavefront of its own, passing the chunk through a buffer.
 //
 // Included only by the per-instruction-set sources, after the pragma that
-// selects their instruction set and after every header used here; everything
+// selects their instruction set and after every header of the plain core
+// (whose inline functions must not be compiled for a wider set); everything
 // lives in an unnamed namespace so that no template compiled for one
 // instruction set can stand in for another's at link time.
 #pragma once
 
-#include "cascade.h"
-#include "coefficients.h"
-#include "exact_bits.h"
-#include "exact_dither.h"
-#include "noise.h"
-#include "stereo.h"
+#include "engine/cascade.h"
+#include "engine/coefficients.h"
+#include "engine/mono.h"
+#include "engine/noise.h"
+#include "engine/stereo.h"
+#include "vector_dither.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-
-#if defined(__GNUC__)
-#define OSTRELLINE_INLINE inline __attribute__((always_inline))
-#else
-#define OSTRELLINE_INLINE inline
-#endif
 
 namespace ostrelline {
 namespace {
@@ -80,65 +75,56 @@ struct LaneCoefficients {
 // always holds independent work from every vector rather than one vector's
 // long chain after another's.
 template <class Lanes>
-struct Bundle {
+struct StageVectors {
     typename Lanes::V v[Lanes::kVectors];
 };
 
-template <class Lanes>
-OSTRELLINE_INLINE Bundle<Lanes> add(const Bundle<Lanes>& a, const Bundle<Lanes>& b)
+template <class Lanes, class Operation>
+OSTRELLINE_INLINE StageVectors<Lanes> eachVector(Operation operation)
 {
-    Bundle<Lanes> r;
+    StageVectors<Lanes> r;
 #pragma GCC unroll 8
     for (int j = 0; j < Lanes::kVectors; ++j)
-        r.v[j] = Lanes::add(a.v[j], b.v[j]);
+        r.v[j] = operation(j);
     return r;
 }
 
 template <class Lanes>
-OSTRELLINE_INLINE Bundle<Lanes> sub(const Bundle<Lanes>& a, const Bundle<Lanes>& b)
+OSTRELLINE_INLINE StageVectors<Lanes> add(const StageVectors<Lanes>& a, const StageVectors<Lanes>& b)
 {
-    Bundle<Lanes> r;
-#pragma GCC unroll 8
-    for (int j = 0; j < Lanes::kVectors; ++j)
-        r.v[j] = Lanes::sub(a.v[j], b.v[j]);
-    return r;
+    return eachVector<Lanes>([&](int j) { return Lanes::add(a.v[j], b.v[j]); });
 }
 
 template <class Lanes>
-OSTRELLINE_INLINE Bundle<Lanes> mul(const Bundle<Lanes>& a, typename Lanes::V b)
+OSTRELLINE_INLINE StageVectors<Lanes> sub(const StageVectors<Lanes>& a, const StageVectors<Lanes>& b)
 {
-    Bundle<Lanes> r;
-#pragma GCC unroll 8
-    for (int j = 0; j < Lanes::kVectors; ++j)
-        r.v[j] = Lanes::mul(a.v[j], b);
-    return r;
+    return eachVector<Lanes>([&](int j) { return Lanes::sub(a.v[j], b.v[j]); });
 }
 
 template <class Lanes>
-OSTRELLINE_INLINE Bundle<Lanes> mul(typename Lanes::V a, const Bundle<Lanes>& b)
+OSTRELLINE_INLINE StageVectors<Lanes> mul(const StageVectors<Lanes>& a, typename Lanes::V b)
 {
-    Bundle<Lanes> r;
-#pragma GCC unroll 8
-    for (int j = 0; j < Lanes::kVectors; ++j)
-        r.v[j] = Lanes::mul(a, b.v[j]);
-    return r;
+    return eachVector<Lanes>([&](int j) { return Lanes::mul(a.v[j], b); });
 }
 
 template <class Lanes>
-OSTRELLINE_INLINE Bundle<Lanes> select(const Bundle<Lanes>& mask, const Bundle<Lanes>& yes, const Bundle<Lanes>& no)
+OSTRELLINE_INLINE StageVectors<Lanes> mul(typename Lanes::V a, const StageVectors<Lanes>& b)
 {
-    Bundle<Lanes> r;
-#pragma GCC unroll 8
-    for (int j = 0; j < Lanes::kVectors; ++j)
-        r.v[j] = Lanes::select(mask.v[j], yes.v[j], no.v[j]);
-    return r;
+    return eachVector<Lanes>([&](int j) { return Lanes::mul(a, b.v[j]); });
+}
+
+template <class Lanes>
+OSTRELLINE_INLINE StageVectors<Lanes> select(const StageVectors<Lanes>& mask, const StageVectors<Lanes>& yes,
+                                             const StageVectors<Lanes>& no)
+{
+    return eachVector<Lanes>([&](int j) { return Lanes::select(mask.v[j], yes.v[j], no.v[j]); });
 }
 
 // The memories of one group of stages, in lane order.
 template <class Lanes>
 struct LaneMemories {
-    Bundle<Lanes> level[3]; // upper, middle, lower split
-    Bundle<Lanes> slew[3];
+    StageVectors<Lanes> level[3]; // upper, middle, lower split
+    StageVectors<Lanes> slew[3];
 };
 
 OSTRELLINE_INLINE SplitSection* bankOf(ChannelState& state, int split)
@@ -186,14 +172,15 @@ void scatterMemories(const LaneMemories<Lanes>& m, ChannelState* const* channels
 // slew; the part of the new level that needs only those (the decay) is formed
 // by the caller, ahead of the input.
 template <class Lanes, bool kMasked>
-OSTRELLINE_INLINE Bundle<Lanes> runLaneSection(Bundle<Lanes>& level, Bundle<Lanes>& slew, const Bundle<Lanes>& decay,
-                                               typename Lanes::V k, typename Lanes::V half, const Bundle<Lanes>& in,
-                                               const Bundle<Lanes>& active)
+OSTRELLINE_INLINE StageVectors<Lanes> runLaneSection(StageVectors<Lanes>& level, StageVectors<Lanes>& slew,
+                                                     const StageVectors<Lanes>& decay, typename Lanes::V k,
+                                                     typename Lanes::V half, const StageVectors<Lanes>& in,
+                                                     const StageVectors<Lanes>& active)
 {
-    const Bundle<Lanes> a = level;
-    const Bundle<Lanes> b = slew;
-    const Bundle<Lanes> newSlew = mul(mul(add(sub(in, a), b), k), half);
-    const Bundle<Lanes> newLevel = add(decay, mul(k, in));
+    const StageVectors<Lanes> a = level;
+    const StageVectors<Lanes> b = slew;
+    const StageVectors<Lanes> newSlew = mul(mul(add(sub(in, a), b), k), half);
+    const StageVectors<Lanes> newLevel = add(decay, mul(k, in));
     if constexpr (kMasked) {
         slew = select(active, newSlew, b);
         level = select(active, newLevel, a);
@@ -208,10 +195,10 @@ OSTRELLINE_INLINE Bundle<Lanes> runLaneSection(Bundle<Lanes>& level, Bundle<Lane
 // do not wait for the stage's input, and placed ahead of the chain that does
 // they are in the processor's window while it waits.
 template <class Lanes, bool kMasked>
-OSTRELLINE_INLINE Bundle<Lanes> runLaneStage(LaneMemories<Lanes>& m, const LaneCoefficients<Lanes>& c,
-                                             const Bundle<Lanes>& x, const Bundle<Lanes>& active)
+OSTRELLINE_INLINE StageVectors<Lanes> runLaneStage(LaneMemories<Lanes>& m, const LaneCoefficients<Lanes>& c,
+                                                   const StageVectors<Lanes>& x, const StageVectors<Lanes>& active)
 {
-    using B = Bundle<Lanes>;
+    using B = StageVectors<Lanes>;
     B decay[3];
     for (int split = 0; split < 3; ++split)
         decay[split] = mul(add(m.slew[split], m.level[split]), c.oneMinusCoeff[split]);
@@ -229,28 +216,29 @@ OSTRELLINE_INLINE Bundle<Lanes> runLaneStage(LaneMemories<Lanes>& m, const LaneC
 // the group's output of frame t - (kStages - 1). In masked steps some stages
 // have no frame of the block: 0 <= t - g < frames fails for them.
 template <class Lanes, bool kMasked, class Source, class Sink>
-OSTRELLINE_INLINE void groupStep(LaneMemories<Lanes>& m, Bundle<Lanes>& input, const LaneCoefficients<Lanes>& c,
-                                 std::int64_t t, std::int64_t frames, Source& source, Sink& sink)
+OSTRELLINE_INLINE void groupStep(LaneMemories<Lanes>& m, StageVectors<Lanes>& input,
+                                 const LaneCoefficients<Lanes>& c, std::int64_t t, std::int64_t frames, Source& source,
+                                 Sink& sink)
 {
     constexpr int n = Lanes::kVectors;
     constexpr int depth = Lanes::kStages - 1;
     double x[Lanes::kChannels] = {};
     if (!kMasked || t < frames)
         source.get(t, x);
-    input.v[0] = Lanes::enter(input.v[0], x);
-    Bundle<Lanes> active{};
+    input.v[0] = Lanes::insertInput(input.v[0], x);
+    StageVectors<Lanes> active{};
     if constexpr (kMasked) {
         for (int j = 0; j < n; ++j)
-            active.v[j] = Lanes::stagesWithin(j, static_cast<double>(t - frames), static_cast<double>(t));
+            active.v[j] = Lanes::activeLanes(j, static_cast<double>(t - frames), static_cast<double>(t));
     }
-    const Bundle<Lanes> out = runLaneStage<Lanes, kMasked>(m, c, input, active);
+    const StageVectors<Lanes> out = runLaneStage<Lanes, kMasked>(m, c, input, active);
     // input.v[0] keeps the last vector's outputs until Lanes::enter moves them up.
     input.v[0] = out.v[n - 1];
     for (int j = n - 1; j > 0; --j)
         input.v[j] = out.v[j - 1];
     if (!kMasked || t >= depth) {
         double y[Lanes::kChannels];
-        Lanes::leave(out.v[n - 1], y);
+        Lanes::extractOutput(out.v[n - 1], y);
         sink.put(t - depth, y);
     }
 }
@@ -261,7 +249,7 @@ OSTRELLINE_INLINE void runGroup(LaneMemories<Lanes>& memories, const LaneCoeffic
 {
     constexpr std::int64_t depth = Lanes::kStages - 1;
     LaneMemories<Lanes> m = memories;
-    Bundle<Lanes> input;
+    StageVectors<Lanes> input;
     for (int j = 0; j < Lanes::kVectors; ++j)
         input.v[j] = Lanes::broadcast(0.0);
     const std::int64_t fullFrom = depth < frames ? depth : frames;
@@ -318,9 +306,7 @@ struct StereoEntry {
         // half of all frames, at random, which no predictor follows.
         std::uint32_t stepped = right;
         stepNoise(stepped);
-        const bool close = static_cast<std::uint32_t>(left - right) < kSeparationDistance
-            || static_cast<std::uint32_t>(right - left) < kSeparationDistance;
-        right = close ? stepped : right;
+        right = wordsTooClose(left, right) ? stepped : right;
         leftWords.word[t] = left;
         rightWords.word[t] = right;
     }
@@ -340,8 +326,8 @@ struct StereoExit {
     OSTRELLINE_INLINE void finish(const ChunkBuffer<2>& chunk, std::int64_t frames)
     {
         if constexpr (std::is_same_v<Sample, float>) {
-            Lanes::ditherToFloat(chunk.channel[0], leftWords.word, outLeft, frames);
-            Lanes::ditherToFloat(chunk.channel[1], rightWords.word, outRight, frames);
+            ditherToFloat<Lanes>(chunk.channel[0], leftWords.word, outLeft, frames);
+            ditherToFloat<Lanes>(chunk.channel[1], rightWords.word, outRight, frames);
         } else {
             for (std::int64_t i = 0; i < frames; ++i) {
                 outLeft[i] = chunk.channel[0][i];
@@ -350,28 +336,6 @@ struct StereoExit {
         }
     }
 };
-
-// The float loops' dither for one channel, frame by frame: the exponent from
-// the output before dithering, the word after the frame's step (on the right,
-// after the separation rule). The lane layouts do the same several frames at
-// a time and leave the rest to this.
-OSTRELLINE_INLINE void ditherToFloatFrom(std::int64_t first, const double* y, const std::uint32_t* words, float* out,
-                                         std::int64_t frames)
-{
-    for (std::int64_t i = first; i < frames; ++i)
-        out[i] = static_cast<float>(y[i] + exactDitherAmount(words[i], roundedFloatExponent(y[i])));
-}
-
-// The dither's two factors that need no extended precision: 2^(e + 62) for
-// the exponent of y rounded to float, and the word less the centre (exact).
-OSTRELLINE_INLINE void ditherFactorsFrom(std::int64_t first, const double* y, const std::uint32_t* words, double* power,
-                                         double* centred, std::int64_t frames)
-{
-    for (std::int64_t i = first; i < frames; ++i) {
-        power[i] = powerOfTwo(roundedFloatExponent(y[i]) + kDitherExponentOffset);
-        centred[i] = static_cast<double>(words[i]) - kDitherCentre;
-    }
-}
 
 // The Audio Unit kernel's entry and exit: one channel, its own word, a
 // stride, and the extended-precision dither.
@@ -400,9 +364,11 @@ struct MonoExit {
         // The exponents' powers of two and the centred words, several frames
         // at a time, then the extended-precision product and sum frame by frame.
         double power[kChunkFrames], centred[kChunkFrames];
-        Lanes::ditherFactors(chunk.channel[0], words.word, power, centred, frames);
-        for (std::int64_t i = 0; i < frames; ++i)
-            destination[static_cast<std::size_t>(i) * stride] = extendedDitherSum(chunk.channel[0][i], centred[i], power[i]);
+        ditherFactors<Lanes>(chunk.channel[0], words.word, power, centred, frames);
+        for (std::int64_t i = 0; i < frames; ++i) {
+            const float y = extendedDitherSum(chunk.channel[0][i], centred[i], power[i]);
+            destination[static_cast<std::size_t>(i) * stride] = y;
+        }
     }
 };
 
@@ -498,3 +464,32 @@ void runMonoWavefront(ChannelState& state, const EqCoefficients& coefficients, c
 
 } // namespace
 } // namespace ostrelline
+
+// The definitions of OSTRELLINE_DECLARE_VECTOR_PATHS(Set), in namespace
+// ostrelline, from the set's operations and its stereo and one-channel lane
+// layouts.
+#define OSTRELLINE_DEFINE_VECTOR_PATHS(Set, Ops, StereoLanes, MonoLanes)                                            \
+    void processStereo##Set(StereoState& state, const EqCoefficients& coefficients, const float* inLeft,           \
+                            const float* inRight, float* outLeft, float* outRight, std::int32_t frames)             \
+    {                                                                                                               \
+        runStereoWavefront<StereoLanes>(state, coefficients, inLeft, inRight, outLeft, outRight, frames);           \
+    }                                                                                                               \
+    void processStereo##Set(StereoState& state, const EqCoefficients& coefficients, const double* inLeft,          \
+                            const double* inRight, double* outLeft, double* outRight, std::int32_t frames)          \
+    {                                                                                                               \
+        runStereoWavefront<StereoLanes>(state, coefficients, inLeft, inRight, outLeft, outRight, frames);           \
+    }                                                                                                               \
+    void processChannel##Set(ChannelState& state, const EqCoefficients& coefficients, const float* source,         \
+                             float* destination, std::uint32_t frames, std::uint32_t stride)                        \
+    {                                                                                                               \
+        runMonoWavefront<MonoLanes>(state, coefficients, source, destination, frames, stride);                      \
+    }                                                                                                               \
+    void ditherToFloat##Set(const double* y, const std::uint32_t* words, float* out, std::int64_t frames)           \
+    {                                                                                                               \
+        ditherToFloat<Ops>(y, words, out, frames);                                                                  \
+    }                                                                                                               \
+    void ditherFactors##Set(const double* y, const std::uint32_t* words, double* power, double* centred,            \
+                            std::int64_t frames)                                                                    \
+    {                                                                                                               \
+        ditherFactors<Ops>(y, words, power, centred, frames);                                                       \
+    }

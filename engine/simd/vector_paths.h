@@ -1,0 +1,40 @@
+// The vectorised block loops, one set per instruction set. The dispatcher
+// (dispatch.h) calls them; tests may call each directly, on a processor that
+// has its instructions. Every one of them gives the results of
+// processStereoPlain and processChannelPlain bit for bit, and the dither
+// kernels those of the scalar dither (noise.h, mono.h), for every value.
+#pragma once
+
+#include "engine/cascade.h"
+#include "engine/coefficients.h"
+#include "engine/stereo.h"
+
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define OSTRELLINE_X86 1
+#endif
+
+// The entry points of one instruction set, Set being its name in the
+// functions' names; wavefront.h defines them from the set's lane layouts.
+#define OSTRELLINE_DECLARE_VECTOR_PATHS(Set)                                                                        \
+    void processStereo##Set(StereoState& state, const EqCoefficients& coefficients, const float* inLeft,           \
+                            const float* inRight, float* outLeft, float* outRight, std::int32_t frames);            \
+    void processStereo##Set(StereoState& state, const EqCoefficients& coefficients, const double* inLeft,          \
+                            const double* inRight, double* outLeft, double* outRight, std::int32_t frames);         \
+    void processChannel##Set(ChannelState& state, const EqCoefficients& coefficients, const float* source,         \
+                             float* destination, std::uint32_t frames, std::uint32_t stride);                       \
+    /* y + ditherAmount(word, floatExponent(y)) rounded to float, frame by frame */                               \
+    void ditherToFloat##Set(const double* y, const std::uint32_t* words, float* out, std::int64_t frames);          \
+    /* ditherPower(floatExponent(y)) and centredWord(word), frame by frame */                                      \
+    void ditherFactors##Set(const double* y, const std::uint32_t* words, double* power, double* centred,            \
+                            std::int64_t frames);
+
+namespace ostrelline {
+
+#if defined(OSTRELLINE_X86)
+OSTRELLINE_DECLARE_VECTOR_PATHS(Sse2)
+OSTRELLINE_DECLARE_VECTOR_PATHS(Avx2)
+#endif
+
+} // namespace ostrelline
