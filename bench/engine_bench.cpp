@@ -2,17 +2,22 @@
 // loops among them, measured side by side in one run, with the per-block
 // set-up alone. After Google Benchmark's own report comes a table of ns per
 // frame (per sample for the one-channel kernel), the ratio plain / path
-// (how many times faster), and cycles per frame from a measured core clock.
+// (how many times faster), and cycles per frame from a measured core clock;
+// then, for each vector path, the arithmetic floor of this core beside the
+// measured cycles (core_figures.h, path_model.h).
 //
 // Each benchmark runs several repetitions, interleaved with the others when
 // --benchmark_enable_random_interleaving=true (scripts/bench passes it); the
 // table takes the fastest repetition of each, the one least disturbed by
 // whatever else the machine was doing.
+#include "core_figures.h"
+#include "path_model.h"
 #include "engine/coefficients.h"
 #include "engine/simd/dispatch.h"
 #include "engine/mono.h"
 #include "engine/setup_cache.h"
 #include "engine/stereo.h"
+#include "engine/simd/vector_paths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +32,7 @@
 namespace {
 
 using namespace ostrelline;
+using namespace ostrelline::bench;
 
 constexpr int kStereoBlocks[] = {32, 64, 512, 4096};
 constexpr int kMonoBlocks[] = {64, 512};
@@ -121,32 +127,6 @@ void setupCached(benchmark::State& bench)
     bench.counters["frames"] = 1;
 }
 
-// A chain of dependent integer additions retires one per cycle on every
-// x86-64 core, so timing it gives the clock the core runs at right now.
-double measuredGigahertz()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    double best = 0.0;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const long rounds = 2000000;
-        unsigned long x = 0;
-        const auto start = std::chrono::steady_clock::now();
-        for (long i = 0; i < rounds; ++i)
-            __asm__ __volatile__("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
-                                 "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
-                                 : "+r"(x));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(x);
-        const double ghz = 8.0 * static_cast<double>(rounds) / seconds * 1e-9;
-        if (ghz > best)
-            best = ghz;
-    }
-    return best;
-#else
-    return 0.0;
-#endif
-}
-
 double fastestOf(const std::vector<double>& values)
 {
     double best = values.empty() ? 0.0 : values.front();
@@ -201,15 +181,20 @@ struct TableRow {
     std::string label; // as printed
     std::string what;  // benchmark name without the path
     const char* unit;
+    Workload workload;
+    int frames;
 };
+
+double fastestNs(const TableReporter& reporter, const std::string& name)
+{
+    const auto found = reporter.fastest.find(name);
+    return found == reporter.fastest.end() ? 0.0 : found->second;
+}
 
 void printTable(const TableReporter& reporter, const std::vector<TableRow>& rows, double ghz)
 {
     const std::vector<EnginePath> paths = availablePaths();
-    auto fastest = [&](const std::string& name) {
-        const auto found = reporter.fastest.find(name);
-        return found == reporter.fastest.end() ? 0.0 : found->second;
-    };
+    auto fastest = [&](const std::string& name) { return fastestNs(reporter, name); };
     std::printf("\nFastest repetition of each case; x = plain time / path time; core clock %.2f GHz "
                 "(dependent additions)\n",
                 ghz);
@@ -237,6 +222,71 @@ void printTable(const TableReporter& reporter, const std::vector<TableRow>& rows
     const double fresh = fastest("setup/fresh"), cached = fastest("setup/cached");
     std::printf("%-28s %13.2f %13.2f %10.2f  (computeCoefficients, cached; x = fresh / cached)\n",
                 "per-block set-up", fresh, cached, cached > 0.0 ? fresh / cached : 0.0);
+}
+
+LaneShape shapeOf(EnginePath path, Workload workload)
+{
+    const bool mono = workload == Workload::mono;
+    if (path == EnginePath::avx2)
+        return mono ? kAvx2MonoShape : kAvx2StereoShape;
+    return mono ? kSse2MonoShape : kSse2StereoShape;
+}
+
+void printPipes(const char* name, const VectorPipes& pipes)
+{
+    std::printf("  %-8s add %.2f/cycle (latency %.2f), mul %.2f/cycle (latency %.2f); with a store per two adds "
+                "%.2f adds/cycle: stores %s the add pipes\n",
+                name, pipes.addsPerCycle, pipes.addLatency, pipes.mulsPerCycle, pipes.mulLatency,
+                pipes.addsPerCycleWithStores, pipes.storesShareAddPipes ? "share" : "do not share");
+}
+
+// Beside the speeds: what the arithmetic of each vector path allows on this
+// core, and the dependent chain that the order of the operations imposes.
+void printFloorTable(const TableReporter& reporter, const std::vector<TableRow>& rows, const CoreFigures& core)
+{
+    if (core.gigahertz <= 0.0 || core.sse.addsPerCycle <= 0.0)
+        return;
+    std::printf("\nArithmetic floor on this core (CPUID %s, %.2f GHz), measured pipes:\n", core.cpuid.c_str(),
+                core.gigahertz);
+    printPipes("128-bit", core.sse);
+    if (core.avx.addsPerCycle > 0.0)
+        printPipes("256-bit", core.avx);
+    std::printf("floor: the vector operations each path's code performs per frame (counted by running it, "
+                "bench/path_model.h) on those pipes;\nefficiency = floor / measured; chain: the longest chain of "
+                "dependent operations through a block at the measured latencies, groups of stages in turn;\n"
+                "share = chain / measured.\n");
+    std::printf("%-28s %-5s %9s %9s %9s %6s %9s %6s %23s\n", "case", "path", "ns", "cycles", "floor", "eff",
+                "chain", "share", "add/mul/other/store");
+    for (const TableRow& row : rows) {
+        for (EnginePath path : availablePaths()) {
+            if (path == EnginePath::plain)
+                continue;
+            const VectorPipes& pipes = path == EnginePath::avx2 ? core.avx : core.sse;
+            const PathCounts counts = countPath(shapeOf(path, row.workload), row.workload, row.frames, pipes);
+            const double cycles = fastestNs(reporter, caseName(row.what, path)) * core.gigahertz;
+            const double floor = arithmeticFloor(counts, pipes);
+            const double efficiency = cycles > 0.0 ? floor / cycles : 0.0;
+            const double share = cycles > 0.0 ? counts.chain / cycles : 0.0;
+            std::printf("%-28s %-5s %9.2f %9.1f %9.1f %6.2f %9.1f %6.2f %5.0f/%4.0f/%5.1f/%5.1f\n", row.label.c_str(),
+                        enginePathName(path), cycles / core.gigahertz, cycles, floor, efficiency, counts.chain, share,
+                        counts.adds, counts.muls, counts.others, counts.stores);
+        }
+    }
+    for (EnginePath path : availablePaths()) {
+        if (path == EnginePath::plain)
+            continue;
+        const VectorPipes& pipes = path == EnginePath::avx2 ? core.avx : core.sse;
+        for (Workload workload : {Workload::stereoFloat, Workload::mono}) {
+            const LaneShape shape = shapeOf(path, workload);
+            const PathCounts counts = countPath(shape, workload, 512, pipes);
+            std::printf("chain of %s %s: %d group(s) of %d stages run in turn; a stage takes its input from the "
+                        "stage before it %d step(s) earlier,\n  and one stage, input to output, is %.1f cycles of "
+                        "dependent adds and muls: %.1f cycles per step, %.1f per frame\n",
+                        enginePathName(path), workload == Workload::mono ? "AU kernel" : "stereo", counts.groups,
+                        kStageCount / counts.groups, counts.skew, counts.stageLatency,
+                        counts.stageLatency / counts.skew, counts.stageLatency / counts.skew * counts.groups);
+        }
+    }
 }
 
 } // namespace
@@ -270,14 +320,15 @@ int main(int argc, char** argv)
     std::vector<TableRow> rows;
     for (int frames : kStereoBlocks)
         rows.push_back({"stereo float, " + std::to_string(frames) + " frames", "stereo32/" + std::to_string(frames),
-                        "frame"});
+                        "frame", Workload::stereoFloat, frames});
     for (int frames : kStereoBlocks)
         rows.push_back({"stereo double, " + std::to_string(frames) + " frames", "stereo64/" + std::to_string(frames),
-                        "frame"});
+                        "frame", Workload::stereoDouble, frames});
     for (int frames : kMonoBlocks)
         for (int stride : {1, 2})
             rows.push_back({"AU kernel, " + std::to_string(frames) + ", stride " + std::to_string(stride),
-                            "mono/" + std::to_string(frames) + "/stride" + std::to_string(stride), "sample"});
+                            "mono/" + std::to_string(frames) + "/stride" + std::to_string(stride), "sample",
+                            Workload::mono, frames});
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -286,6 +337,8 @@ int main(int argc, char** argv)
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ghzAfter = measuredGigahertz();
-    printTable(reporter, rows, ghzBefore > ghzAfter ? ghzBefore : ghzAfter);
+    const double ghz = ghzBefore > ghzAfter ? ghzBefore : ghzAfter;
+    printTable(reporter, rows, ghz);
+    printFloorTable(reporter, rows, measureCore(ghz));
     return 0;
 }

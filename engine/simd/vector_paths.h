@@ -32,6 +32,22 @@
 
 namespace ostrelline {
 
+// The lane layout each path runs: doubles per vector, channels in them,
+// vectors per group of stages, and the skew (a stage works on the frame
+// kSkew steps behind the stage before it). The sources build their layouts
+// from these, and the benchmark counts the operations of the same shapes.
+struct LaneShape {
+    int width;
+    int channels;
+    int vectors;
+    int skew;
+};
+
+inline constexpr LaneShape kSse2StereoShape{2, 2, 2, 1};
+inline constexpr LaneShape kSse2MonoShape{2, 1, 2, 1};
+inline constexpr LaneShape kAvx2StereoShape{4, 2, 2, 1};
+inline constexpr LaneShape kAvx2MonoShape{4, 1, 2, 1};
+
 #if defined(OSTRELLINE_X86)
 OSTRELLINE_DECLARE_VECTOR_PATHS(Sse2)
 OSTRELLINE_DECLARE_VECTOR_PATHS(Avx2)

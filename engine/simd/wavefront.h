@@ -21,11 +21,12 @@
 // out before lanes do), the groups run one after the other over a chunk of
 // frames, each a wavefront of its own, passing the chunk through a buffer.
 //
-// Included only by the per-instruction-set sources, after the pragma that
+// Included by the per-instruction-set sources, after the pragma that
 // selects their instruction set and after every header of the plain core
 // (whose inline functions must not be compiled for a wider set); everything
 // lives in an unnamed namespace so that no template compiled for one
-// instruction set can stand in for another's at link time.
+// instruction set can stand in for another's at link time. The benchmark
+// includes it too, to count the operations of each layout (bench/path_model.h).
 #pragma once
 
 #include "engine/cascade.h"
@@ -211,31 +212,46 @@ OSTRELLINE_INLINE StageVectors<Lanes> runLaneStage(LaneMemories<Lanes>& m, const
     return add(add(add(mul(hi, c.gainHigh), mul(c.gainHMid, m1)), mul(c.gainLMid, m2)), mul(c.gainBass, l3));
 }
 
-// One step of a group's wavefront: stage g of the group works on frame t - g.
-// The source gives frame t's input values (one per channel), the sink takes
-// the group's output of frame t - (kStages - 1). In masked steps some stages
-// have no frame of the block: 0 <= t - g < frames fails for them.
+// One step of a group's wavefront: stage g of the group works on frame
+// t - kSkew g, so a stage takes the output the stage before it made kSkew
+// steps ago and the chain from one stage to the next spans kSkew steps. The
+// source gives frame t's input values (one per channel), the sink takes the
+// group's output of frame t - kSkew (kStages - 1). In masked steps some
+// stages have no frame of the block: 0 <= t - kSkew g < frames fails for
+// them.
+template <class Lanes>
+struct GroupInputs {
+    // The inputs of the next kSkew steps, oldest first, each as the outputs
+    // it is made from: vector 0 holds the last vector's outputs until
+    // Lanes::insertInput moves them up.
+    StageVectors<Lanes> step[Lanes::kSkew];
+};
+
 template <class Lanes, bool kMasked, class Source, class Sink>
-OSTRELLINE_INLINE void groupStep(LaneMemories<Lanes>& m, StageVectors<Lanes>& input,
-                                 const LaneCoefficients<Lanes>& c, std::int64_t t, std::int64_t frames, Source& source,
-                                 Sink& sink)
+OSTRELLINE_INLINE void groupStep(LaneMemories<Lanes>& m, GroupInputs<Lanes>& inputs, const LaneCoefficients<Lanes>& c,
+                                 std::int64_t t, std::int64_t frames, Source& source, Sink& sink)
 {
     constexpr int n = Lanes::kVectors;
-    constexpr int depth = Lanes::kStages - 1;
+    constexpr int skew = Lanes::kSkew;
+    static_assert(skew == 1 || skew == 2, "t / kSkew is exact in double");
+    constexpr int depth = skew * (Lanes::kStages - 1);
     double x[Lanes::kChannels] = {};
     if (!kMasked || t < frames)
         source.get(t, x);
+    StageVectors<Lanes> input = inputs.step[0];
     input.v[0] = Lanes::insertInput(input.v[0], x);
     StageVectors<Lanes> active{};
     if constexpr (kMasked) {
+        const double after = static_cast<double>(t - frames) / skew, upTo = static_cast<double>(t) / skew;
         for (int j = 0; j < n; ++j)
-            active.v[j] = Lanes::activeLanes(j, static_cast<double>(t - frames), static_cast<double>(t));
+            active.v[j] = Lanes::activeLanes(j, after, upTo);
     }
     const StageVectors<Lanes> out = runLaneStage<Lanes, kMasked>(m, c, input, active);
-    // input.v[0] keeps the last vector's outputs until Lanes::enter moves them up.
-    input.v[0] = out.v[n - 1];
+    for (int i = 0; i + 1 < skew; ++i)
+        inputs.step[i] = inputs.step[i + 1];
+    inputs.step[skew - 1].v[0] = out.v[n - 1];
     for (int j = n - 1; j > 0; --j)
-        input.v[j] = out.v[j - 1];
+        inputs.step[skew - 1].v[j] = out.v[j - 1];
     if (!kMasked || t >= depth) {
         double y[Lanes::kChannels];
         Lanes::extractOutput(out.v[n - 1], y);
@@ -247,19 +263,20 @@ template <class Lanes, class Source, class Sink>
 OSTRELLINE_INLINE void runGroup(LaneMemories<Lanes>& memories, const LaneCoefficients<Lanes>& c,
                                 std::int64_t frames, Source& source, Sink& sink)
 {
-    constexpr std::int64_t depth = Lanes::kStages - 1;
+    constexpr std::int64_t depth = Lanes::kSkew * (Lanes::kStages - 1);
     LaneMemories<Lanes> m = memories;
-    StageVectors<Lanes> input;
-    for (int j = 0; j < Lanes::kVectors; ++j)
-        input.v[j] = Lanes::broadcast(0.0);
+    GroupInputs<Lanes> inputs;
+    for (int i = 0; i < Lanes::kSkew; ++i)
+        for (int j = 0; j < Lanes::kVectors; ++j)
+            inputs.step[i].v[j] = Lanes::broadcast(0.0);
     const std::int64_t fullFrom = depth < frames ? depth : frames;
     std::int64_t t = 0;
     for (; t < fullFrom; ++t)
-        groupStep<Lanes, true>(m, input, c, t, frames, source, sink);
+        groupStep<Lanes, true>(m, inputs, c, t, frames, source, sink);
     for (; t < frames; ++t)
-        groupStep<Lanes, false>(m, input, c, t, frames, source, sink);
+        groupStep<Lanes, false>(m, inputs, c, t, frames, source, sink);
     for (; t < frames + depth; ++t)
-        groupStep<Lanes, true>(m, input, c, t, frames, source, sink);
+        groupStep<Lanes, true>(m, inputs, c, t, frames, source, sink);
     memories = m;
 }
 

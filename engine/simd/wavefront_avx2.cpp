@@ -64,9 +64,10 @@ struct Avx2Ops {
 // kVectors vectors, vector j holding stage j (left, right) in its low half
 // and stage j + kVectors in its high half: only the last vector's low half
 // crosses into vector 0's high half, one insertion per step.
-template <int kVectorCount>
+template <int kVectorCount, int kSkewSteps = 1>
 struct Avx2StereoLanes : Avx2Ops {
     static constexpr int kVectors = kVectorCount;
+    static constexpr int kSkew = kSkewSteps;
     static constexpr int kChannels = 2;
     static constexpr int kStages = 2 * kVectors;
     static constexpr int channelOf(int lane) { return lane & 1; }
@@ -89,9 +90,10 @@ struct Avx2StereoLanes : Avx2Ops {
 
 // kVectors vectors, vector j holding stages j, j + kVectors, j + 2 kVectors
 // and j + 3 kVectors.
-template <int kVectorCount>
+template <int kVectorCount, int kSkewSteps = 1>
 struct Avx2MonoLanes : Avx2Ops {
     static constexpr int kVectors = kVectorCount;
+    static constexpr int kSkew = kSkewSteps;
     static constexpr int kChannels = 1;
     static constexpr int kStages = 4 * kVectors;
     static constexpr int channelOf(int) { return 0; }
@@ -112,9 +114,15 @@ struct Avx2MonoLanes : Avx2Ops {
     }
 };
 
+// The layouts the entry points run (vector_paths.h).
+using Avx2Stereo = Avx2StereoLanes<kAvx2StereoShape.vectors, kAvx2StereoShape.skew>;
+using Avx2Mono = Avx2MonoLanes<kAvx2MonoShape.vectors, kAvx2MonoShape.skew>;
+static_assert(Avx2Stereo::kWidth == kAvx2StereoShape.width && Avx2Stereo::kChannels == kAvx2StereoShape.channels);
+static_assert(Avx2Mono::kWidth == kAvx2MonoShape.width && Avx2Mono::kChannels == kAvx2MonoShape.channels);
+
 } // namespace
 
-OSTRELLINE_DEFINE_VECTOR_PATHS(Avx2, Avx2Ops, Avx2StereoLanes<2>, Avx2MonoLanes<2>)
+OSTRELLINE_DEFINE_VECTOR_PATHS(Avx2, Avx2Ops, Avx2Stereo, Avx2Mono)
 
 } // namespace ostrelline
 

@@ -53,9 +53,10 @@ struct Sse2Ops {
 
 // kVectors vectors, one per stage, left channel in lane 0 and right in lane
 // 1: the stages' outputs move on by whole vectors and no lane ever moves.
-template <int kVectorCount>
+template <int kVectorCount, int kSkewSteps = 1>
 struct Sse2StereoLanes : Sse2Ops {
     static constexpr int kVectors = kVectorCount;
+    static constexpr int kSkew = kSkewSteps;
     static constexpr int kChannels = 2;
     static constexpr int kStages = kVectors;
     static constexpr int channelOf(int lane) { return lane; }
@@ -70,9 +71,10 @@ struct Sse2StereoLanes : Sse2Ops {
 };
 
 // kVectors vectors, vector j holding stages j and j + kVectors.
-template <int kVectorCount>
+template <int kVectorCount, int kSkewSteps = 1>
 struct Sse2MonoLanes : Sse2Ops {
     static constexpr int kVectors = kVectorCount;
+    static constexpr int kSkew = kSkewSteps;
     static constexpr int kChannels = 1;
     static constexpr int kStages = 2 * kVectors;
     static constexpr int channelOf(int) { return 0; }
@@ -82,9 +84,15 @@ struct Sse2MonoLanes : Sse2Ops {
     static void extractOutput(V last, double* y) { y[0] = _mm_cvtsd_f64(_mm_unpackhi_pd(last, last)); }
 };
 
+// The layouts the entry points run (vector_paths.h).
+using Sse2Stereo = Sse2StereoLanes<kSse2StereoShape.vectors, kSse2StereoShape.skew>;
+using Sse2Mono = Sse2MonoLanes<kSse2MonoShape.vectors, kSse2MonoShape.skew>;
+static_assert(Sse2Stereo::kWidth == kSse2StereoShape.width && Sse2Stereo::kChannels == kSse2StereoShape.channels);
+static_assert(Sse2Mono::kWidth == kSse2MonoShape.width && Sse2Mono::kChannels == kSse2MonoShape.channels);
+
 } // namespace
 
-OSTRELLINE_DEFINE_VECTOR_PATHS(Sse2, Sse2Ops, Sse2StereoLanes<2>, Sse2MonoLanes<2>)
+OSTRELLINE_DEFINE_VECTOR_PATHS(Sse2, Sse2Ops, Sse2Stereo, Sse2Mono)
 
 } // namespace ostrelline
 

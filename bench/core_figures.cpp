@@ -1,0 +1,173 @@
+#include "core_figures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace ostrelline::bench {
+
+namespace {
+
+#if defined(__x86_64__)
+constexpr long kRounds = 200000;
+constexpr int kAttempts = 15; // the fastest attempt is the one least disturbed by the rest of the machine
+
+// One instruction on twelve registers (independent) or twelve times on one
+// (dependent), written out so that the compiler can neither reorder nor
+// merge them. Every register starts at zero: no subnormal operand slows a
+// multiplication.
+#define OSTRELLINE_TWELVE(op, r, a, b)                                                                              \
+    op(r, a, b, 0) op(r, a, b, 1) op(r, a, b, 2) op(r, a, b, 3) op(r, a, b, 4) op(r, a, b, 5) op(r, a, b, 6)        \
+        op(r, a, b, 7) op(r, a, b, 8) op(r, a, b, 9) op(r, a, b, 10) op(r, a, b, 11)
+#define OSTRELLINE_VEX(r, ins, unused, k) ins " %%" r "12, %%" r #k ", %%" r #k "\n\t"
+#define OSTRELLINE_SSE(r, ins, unused, k) ins " %%" r "12, %%" r #k "\n\t"
+#define OSTRELLINE_CLEAR(r, ins, unused, k) ins " %%" r #k ", %%" r #k ", %%" r #k "\n\t"
+#define OSTRELLINE_CLOBBERS                                                                                         \
+    "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12",      \
+        "xmm13", "memory", "cc"
+
+// Loop bodies: twelve operations, independent on twelve registers or
+// dependent on one, optionally with six stores between them.
+#define OSTRELLINE_ONE(r, ins, unused, k) ins " %%" r "12, %%" r "0, %%" r "0\n\t"
+#define OSTRELLINE_ONE_SSE(r, ins, unused, k) ins " %%" r "12, %%" r "0\n\t"
+
+#define OSTRELLINE_LOOP(name, clear, body, after)                                                                   \
+    double name(double* scratch)                                                                                    \
+    {                                                                                                               \
+        long n = kRounds;                                                                                           \
+        const auto start = std::chrono::steady_clock::now();                                                        \
+        __asm__ __volatile__(clear "1:\n\t" body "dec %0\n\tjnz 1b\n\t" after                                     \
+                             : "+r"(n)                                                                              \
+                             : "r"(scratch)                                                                         \
+                             : OSTRELLINE_CLOBBERS);                                                                \
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();                     \
+    }
+
+#define OSTRELLINE_CLEAR_AVX                                                                                        \
+    OSTRELLINE_TWELVE(OSTRELLINE_CLEAR, "ymm", "vxorpd", 0) "vxorpd %%ymm12, %%ymm12, %%ymm12\n\t"                  \
+                                                            "vxorpd %%ymm13, %%ymm13, %%ymm13\n\t"
+#define OSTRELLINE_CLEAR_SSE                                                                                        \
+    "xorpd %%xmm0, %%xmm0\n\txorpd %%xmm1, %%xmm1\n\txorpd %%xmm2, %%xmm2\n\txorpd %%xmm3, %%xmm3\n\t"              \
+    "xorpd %%xmm4, %%xmm4\n\txorpd %%xmm5, %%xmm5\n\txorpd %%xmm6, %%xmm6\n\txorpd %%xmm7, %%xmm7\n\t"              \
+    "xorpd %%xmm8, %%xmm8\n\txorpd %%xmm9, %%xmm9\n\txorpd %%xmm10, %%xmm10\n\txorpd %%xmm11, %%xmm11\n\t"          \
+    "xorpd %%xmm12, %%xmm12\n\txorpd %%xmm13, %%xmm13\n\t"
+#define OSTRELLINE_SIX_STORES(ins, r)                                                                               \
+    ins " %%" r "13, (%1)\n\t" ins " %%" r "13, 64(%1)\n\t" ins " %%" r "13, 128(%1)\n\t"                         \
+    ins " %%" r "13, 192(%1)\n\t" ins " %%" r "13, 256(%1)\n\t" ins " %%" r "13, 320(%1)\n\t"
+
+#define OSTRELLINE_AVX_DONE "vzeroupper\n\t"
+OSTRELLINE_LOOP(avxAdds, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_VEX, "ymm", "vaddpd", 1),
+                OSTRELLINE_AVX_DONE)
+OSTRELLINE_LOOP(avxMuls, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_VEX, "ymm", "vmulpd", 1),
+                OSTRELLINE_AVX_DONE)
+OSTRELLINE_LOOP(avxAddChain, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_ONE, "ymm", "vaddpd", 0),
+                OSTRELLINE_AVX_DONE)
+OSTRELLINE_LOOP(avxMulChain, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_ONE, "ymm", "vmulpd", 0),
+                OSTRELLINE_AVX_DONE)
+OSTRELLINE_LOOP(avxAddsAndStores, OSTRELLINE_CLEAR_AVX,
+                OSTRELLINE_TWELVE(OSTRELLINE_VEX, "ymm", "vaddpd", 1) OSTRELLINE_SIX_STORES("vmovupd", "ymm"),
+                OSTRELLINE_AVX_DONE)
+OSTRELLINE_LOOP(sseAdds, OSTRELLINE_CLEAR_SSE, OSTRELLINE_TWELVE(OSTRELLINE_SSE, "xmm", "addpd", 1), "")
+OSTRELLINE_LOOP(sseMuls, OSTRELLINE_CLEAR_SSE, OSTRELLINE_TWELVE(OSTRELLINE_SSE, "xmm", "mulpd", 1), "")
+OSTRELLINE_LOOP(sseAddChain, OSTRELLINE_CLEAR_SSE, OSTRELLINE_TWELVE(OSTRELLINE_ONE_SSE, "xmm", "addpd", 0), "")
+OSTRELLINE_LOOP(sseMulChain, OSTRELLINE_CLEAR_SSE, OSTRELLINE_TWELVE(OSTRELLINE_ONE_SSE, "xmm", "mulpd", 0), "")
+OSTRELLINE_LOOP(sseAddsAndStores, OSTRELLINE_CLEAR_SSE,
+                OSTRELLINE_TWELVE(OSTRELLINE_SSE, "xmm", "addpd", 1) OSTRELLINE_SIX_STORES("movupd", "xmm"), "")
+
+// Cycles per round of twelve operations, the fastest of several attempts.
+double cyclesPerRound(double (*loop)(double*), double gigahertz)
+{
+    alignas(64) static double scratch[64];
+    double best = 0.0;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const double seconds = loop(scratch);
+        if (attempt == 0 || seconds < best)
+            best = seconds;
+    }
+    return best * gigahertz * 1e9 / static_cast<double>(kRounds);
+}
+
+VectorPipes measurePipes(double (*adds)(double*), double (*muls)(double*), double (*addChain)(double*),
+                         double (*mulChain)(double*), double (*addsAndStores)(double*), double gigahertz)
+{
+    VectorPipes pipes;
+    const double addRound = cyclesPerRound(adds, gigahertz);
+    pipes.addsPerCycle = 12.0 / addRound;
+    pipes.mulsPerCycle = 12.0 / cyclesPerRound(muls, gigahertz);
+    pipes.addLatency = cyclesPerRound(addChain, gigahertz) / 12.0;
+    pipes.mulLatency = cyclesPerRound(mulChain, gigahertz) / 12.0;
+    const double withStores = cyclesPerRound(addsAndStores, gigahertz);
+    pipes.addsPerCycleWithStores = 12.0 / withStores;
+    // Six stores beside twelve additions: if they took add slots the round
+    // would last half as long again; a tenth is the margin for noise.
+    pipes.storesShareAddPipes = withStores > addRound * 1.1;
+    return pipes;
+}
+#endif
+
+std::string cpuidOf()
+{
+    std::ifstream info("/proc/cpuinfo");
+    std::string line, family, model;
+    while (std::getline(info, line) && (family.empty() || model.empty())) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        std::string key = line.substr(0, colon);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
+            key.pop_back();
+        const std::string value = colon + 2 <= line.size() ? line.substr(colon + 2) : "";
+        if (key == "cpu family" && family.empty())
+            family = value;
+        else if (key == "model" && model.empty())
+            model = value;
+    }
+    return family.empty() ? "unknown" : "family " + family + " model " + model;
+}
+
+} // namespace
+
+double measuredGigahertz()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    double best = 0.0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const long rounds = 2000000;
+        unsigned long x = 0;
+        const auto start = std::chrono::steady_clock::now();
+        for (long i = 0; i < rounds; ++i)
+            __asm__ __volatile__("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+                                 "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
+                                 : "+r"(x));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(x);
+        const double ghz = 8.0 * static_cast<double>(rounds) / seconds * 1e-9;
+        if (ghz > best)
+            best = ghz;
+    }
+    return best;
+#else
+    return 0.0;
+#endif
+}
+
+CoreFigures measureCore(double gigahertz)
+{
+    CoreFigures core;
+    core.cpuid = cpuidOf();
+    core.gigahertz = gigahertz;
+#if defined(__x86_64__)
+    if (gigahertz <= 0.0)
+        return core;
+    core.sse = measurePipes(sseAdds, sseMuls, sseAddChain, sseMulChain, sseAddsAndStores, gigahertz);
+    if (__builtin_cpu_supports("avx2")) {
+        core.avx = measurePipes(avxAdds, avxMuls, avxAddChain, avxMulChain, avxAddsAndStores, gigahertz);
+    }
+#endif
+    return core;
+}
+
+} // namespace ostrelline::bench
