@@ -43,10 +43,10 @@ struct LaneShape {
     int skew;
 };
 
-inline constexpr LaneShape kSse2StereoShape{2, 2, 2, 1};
-inline constexpr LaneShape kSse2MonoShape{2, 1, 2, 1};
-inline constexpr LaneShape kAvx2StereoShape{4, 2, 2, 1};
-inline constexpr LaneShape kAvx2MonoShape{4, 1, 2, 1};
+inline constexpr LaneShape kSse2StereoShape{2, 2, 2, 2};
+inline constexpr LaneShape kSse2MonoShape{2, 1, 2, 2};
+inline constexpr LaneShape kAvx2StereoShape{4, 2, 2, 2};
+inline constexpr LaneShape kAvx2MonoShape{4, 1, 2, 2};
 
 #if defined(OSTRELLINE_X86)
 OSTRELLINE_DECLARE_VECTOR_PATHS(Sse2)

@@ -5,11 +5,15 @@
 // But stage s only needs stage s-1's output for the same sample and its own
 // memories from the previous sample, so at step t stage s can work on sample
 // t - s: the stages (of both channels, in the stereo loops) are then
-// independent and fill SIMD lanes. Each lane performs exactly the operations
-// of runSection and runStage in their order, so every result is the one the
-// plain loop computes. The first and last steps of a run have lanes with no
-// sample of the block to work on; those lanes compute, and their memories are
-// left as they were.
+// independent and fill SIMD lanes. Then each step still waits for the whole
+// of the step before it (a stage's input is the previous stage's output of
+// the step before); with a skew of two steps (stage s on sample t - 2s) a
+// stage's input was made two steps earlier, and consecutive steps overlap,
+// at the price of a longer fill and drain. Each lane performs exactly the
+// operations of runSection and runStage in their order, so every result is
+// the one the plain loop computes. The first and last steps of a run have
+// lanes with no sample of the block to work on; those lanes compute, and
+// their memories are left as they were.
 //
 // A lane layout (the Lanes parameter) covers kStages consecutive stages in
 // kVectors vectors. Vector j holds stage j of the group in its first lanes and
@@ -169,19 +173,23 @@ void scatterMemories(const LaneMemories<Lanes>& m, ChannelState* const* channels
     }
 }
 
-// runSection, lane by lane. Both new values come from the old level and
-// slew; the part of the new level that needs only those (the decay) is formed
-// by the caller, ahead of the input.
+// runSection, lane by lane: both new values come from the old level and
+// slew. The part of the new level that needs only those (the decay) is
+// formed here, where it is used, not ahead of the stage's chain: the
+// processor's window reaches the next step's decays anyway, and holding all
+// three ahead kept six more vectors live, which spilled.
 template <class Lanes, bool kMasked>
-OSTRELLINE_INLINE StageVectors<Lanes> runLaneSection(StageVectors<Lanes>& level, StageVectors<Lanes>& slew,
-                                                     const StageVectors<Lanes>& decay, typename Lanes::V k,
-                                                     typename Lanes::V half, const StageVectors<Lanes>& in,
+OSTRELLINE_INLINE StageVectors<Lanes> runLaneSection(LaneMemories<Lanes>& m, const LaneCoefficients<Lanes>& c,
+                                                     int split, const StageVectors<Lanes>& in,
                                                      const StageVectors<Lanes>& active)
 {
+    StageVectors<Lanes>& level = m.level[split];
+    StageVectors<Lanes>& slew = m.slew[split];
     const StageVectors<Lanes> a = level;
     const StageVectors<Lanes> b = slew;
-    const StageVectors<Lanes> newSlew = mul(mul(add(sub(in, a), b), k), half);
-    const StageVectors<Lanes> newLevel = add(decay, mul(k, in));
+    const StageVectors<Lanes> decay = mul(add(b, a), c.oneMinusCoeff[split]);
+    const StageVectors<Lanes> newSlew = mul(mul(add(sub(in, a), b), c.coeff[split]), c.half);
+    const StageVectors<Lanes> newLevel = add(decay, mul(c.coeff[split], in));
     if constexpr (kMasked) {
         slew = select(active, newSlew, b);
         level = select(active, newLevel, a);
@@ -192,22 +200,17 @@ OSTRELLINE_INLINE StageVectors<Lanes> runLaneSection(StageVectors<Lanes>& level,
     return newLevel;
 }
 
-// runStage for every stage of the group. The three decays come first: they
-// do not wait for the stage's input, and placed ahead of the chain that does
-// they are in the processor's window while it waits.
+// runStage for every stage of the group.
 template <class Lanes, bool kMasked>
 OSTRELLINE_INLINE StageVectors<Lanes> runLaneStage(LaneMemories<Lanes>& m, const LaneCoefficients<Lanes>& c,
                                                    const StageVectors<Lanes>& x, const StageVectors<Lanes>& active)
 {
     using B = StageVectors<Lanes>;
-    B decay[3];
-    for (int split = 0; split < 3; ++split)
-        decay[split] = mul(add(m.slew[split], m.level[split]), c.oneMinusCoeff[split]);
-    const B l1 = runLaneSection<Lanes, kMasked>(m.level[0], m.slew[0], decay[0], c.coeff[0], c.half, x, active);
+    const B l1 = runLaneSection<Lanes, kMasked>(m, c, 0, x, active);
     const B hi = sub(x, l1);
-    const B l2 = runLaneSection<Lanes, kMasked>(m.level[1], m.slew[1], decay[1], c.coeff[1], c.half, l1, active);
+    const B l2 = runLaneSection<Lanes, kMasked>(m, c, 1, l1, active);
     const B m1 = sub(l1, l2);
-    const B l3 = runLaneSection<Lanes, kMasked>(m.level[2], m.slew[2], decay[2], c.coeff[2], c.half, l2, active);
+    const B l3 = runLaneSection<Lanes, kMasked>(m, c, 2, l2, active);
     const B m2 = sub(l2, l3);
     return add(add(add(mul(hi, c.gainHigh), mul(c.gainHMid, m1)), mul(c.gainLMid, m2)), mul(c.gainBass, l3));
 }
