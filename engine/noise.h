@@ -92,10 +92,12 @@ inline double ditherAmount(std::uint32_t word, int exponent)
 // closer than 2^30 on the circle of 32-bit values would dither the two
 // channels alike, so the right word takes one extra step. The left word is
 // never touched.
+// Both distances are formed, not the second only when the first fails, so a
+// compiler need not branch on words that meet the rule at random.
 inline bool wordsTooClose(std::uint32_t left, std::uint32_t right)
 {
-    return static_cast<std::uint32_t>(left - right) < kSeparationDistance
-        || static_cast<std::uint32_t>(right - left) < kSeparationDistance;
+    return (static_cast<std::uint32_t>(left - right) < kSeparationDistance)
+        | (static_cast<std::uint32_t>(right - left) < kSeparationDistance);
 }
 
 inline void separateNoise(std::uint32_t left, std::uint32_t& right)

@@ -323,10 +323,12 @@ struct StereoEntry {
         stepNoise(left);
         stepNoise(right);
         // separateNoise without its branch: the words meet the rule in about
-        // half of all frames, at random, which no predictor follows.
+        // half of all frames, at random, which no predictor follows. A mask,
+        // since a conditional expression may still be compiled to a branch.
         std::uint32_t stepped = right;
         stepNoise(stepped);
-        right = wordsTooClose(left, right) ? stepped : right;
+        const std::uint32_t takeStepped = 0u - static_cast<std::uint32_t>(wordsTooClose(left, right));
+        right ^= (right ^ stepped) & takeStepped;
         leftWords.word[t] = left;
         rightWords.word[t] = right;
     }
