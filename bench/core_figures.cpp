@@ -13,7 +13,7 @@ namespace {
 
 #if defined(__x86_64__)
 constexpr long kRounds = 200000;
-constexpr int kAttempts = 15; // the fastest attempt is the one least disturbed by the rest of the machine
+constexpr int kAttempts = 40; // the fastest attempt is the one least disturbed by the rest of the machine
 
 // One instruction on twelve registers (independent) or twelve times on one
 // (dependent), written out so that the compiler can neither reorder nor
@@ -27,7 +27,7 @@ constexpr int kAttempts = 15; // the fastest attempt is the one least disturbed 
 #define OSTRELLINE_CLEAR(r, ins, unused, k) ins " %%" r #k ", %%" r #k ", %%" r #k "\n\t"
 #define OSTRELLINE_CLOBBERS                                                                                         \
     "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12",      \
-        "xmm13", "memory", "cc"
+        "xmm13", "r8", "memory", "cc"
 
 // Loop bodies: twelve operations, independent on twelve registers or
 // dependent on one, optionally with six stores between them.
@@ -58,6 +58,10 @@ constexpr int kAttempts = 15; // the fastest attempt is the one least disturbed 
     ins " %%" r "13, (%1)\n\t" ins " %%" r "13, 64(%1)\n\t" ins " %%" r "13, 128(%1)\n\t"                         \
     ins " %%" r "13, 192(%1)\n\t" ins " %%" r "13, 256(%1)\n\t" ins " %%" r "13, 320(%1)\n\t"
 
+#define OSTRELLINE_INTEGER(r, ins, unused, k) "add $1, %%r8\n\t"
+// The clock: twelve dependent integer additions take twelve cycles on every
+// x86-64 core.
+OSTRELLINE_LOOP(integerChain, "", OSTRELLINE_TWELVE(OSTRELLINE_INTEGER, "", "", 0), "")
 #define OSTRELLINE_AVX_DONE "vzeroupper\n\t"
 OSTRELLINE_LOOP(avxAdds, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_VEX, "ymm", "vaddpd", 1),
                 OSTRELLINE_AVX_DONE)
@@ -77,33 +81,46 @@ OSTRELLINE_LOOP(sseMulChain, OSTRELLINE_CLEAR_SSE, OSTRELLINE_TWELVE(OSTRELLINE_
 OSTRELLINE_LOOP(sseAddsAndStores, OSTRELLINE_CLEAR_SSE,
                 OSTRELLINE_TWELVE(OSTRELLINE_SSE, "xmm", "addpd", 1) OSTRELLINE_SIX_STORES("movupd", "xmm"), "")
 
-// Cycles per round of twelve operations, the fastest of several attempts.
-double cyclesPerRound(double (*loop)(double*), double gigahertz)
+// Cycles per round of twelve operations of each loop, the fastest of several
+// attempts, counted against a round of the integer chain timed in the same
+// attempt (so that the clock the core happens to run at cancels out). The
+// loops take turns within each attempt, so that a burst of other work on the
+// machine (or on this core's other thread) slows all of them alike rather
+// than one of them.
+template <int kLoops>
+void cyclesPerRound(double (*const (&loops)[kLoops])(double*), double (&cycles)[kLoops])
 {
     alignas(64) static double scratch[64];
-    double best = 0.0;
+    double clock = 0.0, best[kLoops] = {};
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const double seconds = loop(scratch);
-        if (attempt == 0 || seconds < best)
-            best = seconds;
+        const double round = integerChain(scratch);
+        if (attempt == 0 || round < clock)
+            clock = round;
+        for (int i = 0; i < kLoops; ++i) {
+            const double seconds = loops[i](scratch);
+            if (attempt == 0 || seconds < best[i])
+                best[i] = seconds;
+        }
     }
-    return best * gigahertz * 1e9 / static_cast<double>(kRounds);
+    for (int i = 0; i < kLoops; ++i)
+        cycles[i] = 12.0 * best[i] / clock;
 }
 
 VectorPipes measurePipes(double (*adds)(double*), double (*muls)(double*), double (*addChain)(double*),
-                         double (*mulChain)(double*), double (*addsAndStores)(double*), double gigahertz)
+                         double (*mulChain)(double*), double (*addsAndStores)(double*))
 {
+    double (*const loops[])(double*) = {adds, muls, addChain, mulChain, addsAndStores};
+    double cycles[5];
+    cyclesPerRound(loops, cycles);
     VectorPipes pipes;
-    const double addRound = cyclesPerRound(adds, gigahertz);
-    pipes.addsPerCycle = 12.0 / addRound;
-    pipes.mulsPerCycle = 12.0 / cyclesPerRound(muls, gigahertz);
-    pipes.addLatency = cyclesPerRound(addChain, gigahertz) / 12.0;
-    pipes.mulLatency = cyclesPerRound(mulChain, gigahertz) / 12.0;
-    const double withStores = cyclesPerRound(addsAndStores, gigahertz);
-    pipes.addsPerCycleWithStores = 12.0 / withStores;
+    pipes.addsPerCycle = 12.0 / cycles[0];
+    pipes.mulsPerCycle = 12.0 / cycles[1];
+    pipes.addLatency = cycles[2] / 12.0;
+    pipes.mulLatency = cycles[3] / 12.0;
+    pipes.addsPerCycleWithStores = 12.0 / cycles[4];
     // Six stores beside twelve additions: if they took add slots the round
-    // would last half as long again; a tenth is the margin for noise.
-    pipes.storesShareAddPipes = withStores > addRound * 1.1;
+    // would last half as long again; a quarter is the margin for noise.
+    pipes.storesShareAddPipes = cycles[4] > cycles[0] * 1.25;
     return pipes;
 }
 #endif
@@ -160,11 +177,9 @@ CoreFigures measureCore(double gigahertz)
     core.cpuid = cpuidOf();
     core.gigahertz = gigahertz;
 #if defined(__x86_64__)
-    if (gigahertz <= 0.0)
-        return core;
-    core.sse = measurePipes(sseAdds, sseMuls, sseAddChain, sseMulChain, sseAddsAndStores, gigahertz);
+    core.sse = measurePipes(sseAdds, sseMuls, sseAddChain, sseMulChain, sseAddsAndStores);
     if (__builtin_cpu_supports("avx2")) {
-        core.avx = measurePipes(avxAdds, avxMuls, avxAddChain, avxMulChain, avxAddsAndStores, gigahertz);
+        core.avx = measurePipes(avxAdds, avxMuls, avxAddChain, avxMulChain, avxAddsAndStores);
     }
 #endif
     return core;
