@@ -272,6 +272,9 @@ void printFloorTable(const TableReporter& reporter, const std::vector<TableRow>&
                         counts.adds, counts.muls, counts.others, counts.stores);
         }
     }
+    std::printf("Neither bound counts the compiler's spills of vectors that do not fit the registers, nor the size "
+                "of the window the\nprocessor schedules from: where the measured cycles exceed both, the difference "
+                "lies there.\n");
     for (EnginePath path : availablePaths()) {
         if (path == EnginePath::plain)
             continue;
