@@ -19,14 +19,14 @@ constexpr int kAttempts = 40; // the fastest attempt is the one least disturbed 
 // (dependent), written out so that the compiler can neither reorder nor
 // merge them. Every register starts at zero: no subnormal operand slows a
 // multiplication.
-#define OSTRELLINE_TWELVE(op, r, a, b)                                                                              \
-    op(r, a, b, 0) op(r, a, b, 1) op(r, a, b, 2) op(r, a, b, 3) op(r, a, b, 4) op(r, a, b, 5) op(r, a, b, 6)        \
+#define OSTRELLINE_TWELVE(op, r, a, b)                                                                                 \
+    op(r, a, b, 0) op(r, a, b, 1) op(r, a, b, 2) op(r, a, b, 3) op(r, a, b, 4) op(r, a, b, 5) op(r, a, b, 6)           \
         op(r, a, b, 7) op(r, a, b, 8) op(r, a, b, 9) op(r, a, b, 10) op(r, a, b, 11)
 #define OSTRELLINE_VEX(r, ins, unused, k) ins " %%" r "12, %%" r #k ", %%" r #k "\n\t"
 #define OSTRELLINE_SSE(r, ins, unused, k) ins " %%" r "12, %%" r #k "\n\t"
 #define OSTRELLINE_CLEAR(r, ins, unused, k) ins " %%" r #k ", %%" r #k ", %%" r #k "\n\t"
-#define OSTRELLINE_CLOBBERS                                                                                         \
-    "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12",      \
+#define OSTRELLINE_CLOBBERS                                                                                            \
+    "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12",         \
         "xmm13", "r8", "memory", "cc"
 
 // Loop bodies: twelve operations, independent on twelve registers or
@@ -34,29 +34,30 @@ constexpr int kAttempts = 40; // the fastest attempt is the one least disturbed 
 #define OSTRELLINE_ONE(r, ins, unused, k) ins " %%" r "12, %%" r "0, %%" r "0\n\t"
 #define OSTRELLINE_ONE_SSE(r, ins, unused, k) ins " %%" r "12, %%" r "0\n\t"
 
-#define OSTRELLINE_LOOP(name, clear, body, after)                                                                   \
-    double name(double* scratch)                                                                                    \
-    {                                                                                                               \
-        long n = kRounds;                                                                                           \
-        const auto start = std::chrono::steady_clock::now();                                                        \
-        __asm__ __volatile__(clear "1:\n\t" body "dec %0\n\tjnz 1b\n\t" after                                     \
-                             : "+r"(n)                                                                              \
-                             : "r"(scratch)                                                                         \
-                             : OSTRELLINE_CLOBBERS);                                                                \
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();                     \
+#define OSTRELLINE_LOOP(name, clear, body, after)                                                                      \
+    double name(double* scratch)                                                                                       \
+    {                                                                                                                  \
+        long n = kRounds;                                                                                              \
+        const auto start = std::chrono::steady_clock::now();                                                           \
+        __asm__ __volatile__(clear "1:\n\t" body "dec %0\n\tjnz 1b\n\t" after                                          \
+                             : "+r"(n)                                                                                 \
+                             : "r"(scratch)                                                                            \
+                             : OSTRELLINE_CLOBBERS);                                                                   \
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();                        \
     }
 
-#define OSTRELLINE_CLEAR_AVX                                                                                        \
-    OSTRELLINE_TWELVE(OSTRELLINE_CLEAR, "ymm", "vxorpd", 0) "vxorpd %%ymm12, %%ymm12, %%ymm12\n\t"                  \
-                                                            "vxorpd %%ymm13, %%ymm13, %%ymm13\n\t"
-#define OSTRELLINE_CLEAR_SSE                                                                                        \
-    "xorpd %%xmm0, %%xmm0\n\txorpd %%xmm1, %%xmm1\n\txorpd %%xmm2, %%xmm2\n\txorpd %%xmm3, %%xmm3\n\t"              \
-    "xorpd %%xmm4, %%xmm4\n\txorpd %%xmm5, %%xmm5\n\txorpd %%xmm6, %%xmm6\n\txorpd %%xmm7, %%xmm7\n\t"              \
-    "xorpd %%xmm8, %%xmm8\n\txorpd %%xmm9, %%xmm9\n\txorpd %%xmm10, %%xmm10\n\txorpd %%xmm11, %%xmm11\n\t"          \
+#define OSTRELLINE_CLEAR_AVX                                                                                           \
+    OSTRELLINE_TWELVE(OSTRELLINE_CLEAR, "ymm", "vxorpd", 0)                                                            \
+    "vxorpd %%ymm12, %%ymm12, %%ymm12\n\t"                                                                             \
+    "vxorpd %%ymm13, %%ymm13, %%ymm13\n\t"
+#define OSTRELLINE_CLEAR_SSE                                                                                           \
+    "xorpd %%xmm0, %%xmm0\n\txorpd %%xmm1, %%xmm1\n\txorpd %%xmm2, %%xmm2\n\txorpd %%xmm3, %%xmm3\n\t"                 \
+    "xorpd %%xmm4, %%xmm4\n\txorpd %%xmm5, %%xmm5\n\txorpd %%xmm6, %%xmm6\n\txorpd %%xmm7, %%xmm7\n\t"                 \
+    "xorpd %%xmm8, %%xmm8\n\txorpd %%xmm9, %%xmm9\n\txorpd %%xmm10, %%xmm10\n\txorpd %%xmm11, %%xmm11\n\t"             \
     "xorpd %%xmm12, %%xmm12\n\txorpd %%xmm13, %%xmm13\n\t"
-#define OSTRELLINE_SIX_STORES(ins, r)                                                                               \
-    ins " %%" r "13, (%1)\n\t" ins " %%" r "13, 64(%1)\n\t" ins " %%" r "13, 128(%1)\n\t"                         \
-    ins " %%" r "13, 192(%1)\n\t" ins " %%" r "13, 256(%1)\n\t" ins " %%" r "13, 320(%1)\n\t"
+#define OSTRELLINE_SIX_STORES(ins, r)                                                                                  \
+    ins " %%" r "13, (%1)\n\t" ins " %%" r "13, 64(%1)\n\t" ins " %%" r "13, 128(%1)\n\t" ins " %%" r                  \
+        "13, 192(%1)\n\t" ins " %%" r "13, 256(%1)\n\t" ins " %%" r "13, 320(%1)\n\t"
 
 #define OSTRELLINE_INTEGER(r, ins, unused, k) "add $1, %%r8\n\t"
 // The clock: twelve dependent integer additions take twelve cycles on every

@@ -21,10 +21,10 @@ struct VectorPipes {
 };
 
 struct CoreFigures {
-    std::string cpuid;   // "family F model M" as the processor reports it
+    std::string cpuid; // "family F model M" as the processor reports it
     double gigahertz = 0.0;
-    VectorPipes sse;     // 128-bit, the SSE2 path's vectors
-    VectorPipes avx;     // 256-bit, the AVX2 path's; zero without AVX2
+    VectorPipes sse; // 128-bit, the SSE2 path's vectors
+    VectorPipes avx; // 256-bit, the AVX2 path's; zero without AVX2
 };
 
 // From dependent integer additions (one per cycle on every x86-64 core);

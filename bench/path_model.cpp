@@ -164,14 +164,14 @@ PathCounts countPath(const LaneShape& shape, Workload workload, int frames, cons
     // The shapes the paths run (vector_paths.h), each instantiated once.
     auto is = [&](const LaneShape& s) {
         return shape.width == s.width && shape.channels == s.channels && shape.vectors == s.vectors
-            && shape.skew == s.skew;
+               && shape.skew == s.skew;
     };
-    using Sse2Stereo = ModelLanes<kSse2StereoShape.width, kSse2StereoShape.channels, kSse2StereoShape.vectors,
-                                  kSse2StereoShape.skew>;
+    using Sse2Stereo =
+        ModelLanes<kSse2StereoShape.width, kSse2StereoShape.channels, kSse2StereoShape.vectors, kSse2StereoShape.skew>;
     using Sse2Mono =
         ModelLanes<kSse2MonoShape.width, kSse2MonoShape.channels, kSse2MonoShape.vectors, kSse2MonoShape.skew>;
-    using Avx2Stereo = ModelLanes<kAvx2StereoShape.width, kAvx2StereoShape.channels, kAvx2StereoShape.vectors,
-                                  kAvx2StereoShape.skew>;
+    using Avx2Stereo =
+        ModelLanes<kAvx2StereoShape.width, kAvx2StereoShape.channels, kAvx2StereoShape.vectors, kAvx2StereoShape.skew>;
     using Avx2Mono =
         ModelLanes<kAvx2MonoShape.width, kAvx2MonoShape.channels, kAvx2MonoShape.vectors, kAvx2MonoShape.skew>;
     if (is(kSse2StereoShape) && workload != Workload::mono)

@@ -16,10 +16,10 @@ enum class Workload { stereoFloat, stereoDouble, mono };
 
 struct PathCounts {
     // Vector operations per frame.
-    double adds = 0.0;    // additions and subtractions: the add pipes
-    double muls = 0.0;    // multiplications: the multiply pipes
-    double others = 0.0;  // selects, comparisons, logic, conversions, lane moves: any vector pipe
-    double stores = 0.0;  // vector stores the code writes (not the compiler's spills)
+    double adds = 0.0;   // additions and subtractions: the add pipes
+    double muls = 0.0;   // multiplications: the multiply pipes
+    double others = 0.0; // selects, comparisons, logic, conversions, lane moves: any vector pipe
+    double stores = 0.0; // vector stores the code writes (not the compiler's spills)
     // Cycles per frame along the longest dependent chain, with the groups of
     // stages run one after the other as the code runs them.
     double chain = 0.0;

@@ -43,8 +43,7 @@ struct DitherConstants {
         : exponentField(Ops::broadcast(std::numeric_limits<double>::infinity())), zero(Ops::broadcast(0.0)),
           fieldToPower(Ops::broadcast(ditherPower(1))), powerOfZero(Ops::broadcast(ditherPower(0))),
           scale(Ops::broadcast(kDitherScale))
-    {
-    }
+    {}
 };
 
 // ditherPower(floatExponent(y)), lane by lane.

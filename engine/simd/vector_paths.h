@@ -17,17 +17,17 @@
 
 // The entry points of one instruction set, Set being its name in the
 // functions' names; wavefront.h defines them from the set's lane layouts.
-#define OSTRELLINE_DECLARE_VECTOR_PATHS(Set)                                                                        \
-    void processStereo##Set(StereoState& state, const EqCoefficients& coefficients, const float* inLeft,           \
-                            const float* inRight, float* outLeft, float* outRight, std::int32_t frames);            \
-    void processStereo##Set(StereoState& state, const EqCoefficients& coefficients, const double* inLeft,          \
-                            const double* inRight, double* outLeft, double* outRight, std::int32_t frames);         \
-    void processChannel##Set(ChannelState& state, const EqCoefficients& coefficients, const float* source,         \
-                             float* destination, std::uint32_t frames, std::uint32_t stride);                       \
-    /* y + ditherAmount(word, floatExponent(y)) rounded to float, frame by frame */                               \
-    void ditherToFloat##Set(const double* y, const std::uint32_t* words, float* out, std::int64_t frames);          \
-    /* ditherPower(floatExponent(y)) and centredWord(word), frame by frame */                                      \
-    void ditherFactors##Set(const double* y, const std::uint32_t* words, double* power, double* centred,            \
+#define OSTRELLINE_DECLARE_VECTOR_PATHS(Set)                                                                           \
+    void processStereo##Set(StereoState& state, const EqCoefficients& coefficients, const float* inLeft,               \
+                            const float* inRight, float* outLeft, float* outRight, std::int32_t frames);               \
+    void processStereo##Set(StereoState& state, const EqCoefficients& coefficients, const double* inLeft,              \
+                            const double* inRight, double* outLeft, double* outRight, std::int32_t frames);            \
+    void processChannel##Set(ChannelState& state, const EqCoefficients& coefficients, const float* source,             \
+                             float* destination, std::uint32_t frames, std::uint32_t stride);                          \
+    /* y + ditherAmount(word, floatExponent(y)) rounded to float, frame by frame */                                    \
+    void ditherToFloat##Set(const double* y, const std::uint32_t* words, float* out, std::int64_t frames);             \
+    /* ditherPower(floatExponent(y)) and centredWord(word), frame by frame */                                          \
+    void ditherFactors##Set(const double* y, const std::uint32_t* words, double* power, double* centred,               \
                             std::int64_t frames);
 
 namespace ostrelline {

@@ -3,9 +3,9 @@
 // operations on doubles there, so every exponent field, subnormal width and
 // special value is taken here, not only what a programme happens to reach.
 #include "bits.h"
-#include "paths.h"
 #include "engine/mono.h"
 #include "engine/noise.h"
+#include "paths.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +34,8 @@ std::vector<double> exponentCases()
     std::vector<double> cases;
     std::mt19937 rng(1);
     for (std::uint32_t field = 0; field <= 0xFF; ++field)
-        for (std::uint32_t mantissa : {0u, 1u, 2u, 0x400000u, 0x7FFFFEu, 0x7FFFFFu, 0x123456u,
-                                       static_cast<std::uint32_t>(rng()) & 0x7FFFFFu})
+        for (std::uint32_t mantissa :
+             {0u, 1u, 2u, 0x400000u, 0x7FFFFEu, 0x7FFFFFu, 0x123456u, static_cast<std::uint32_t>(rng()) & 0x7FFFFFu})
             for (std::uint32_t sign : {0u, 0x80000000u})
                 cases.push_back(fromBits32(sign | field << 23 | mantissa));
     for (int width = 1; width <= 23; ++width) {
@@ -43,10 +43,20 @@ std::vector<double> exponentCases()
         for (std::uint32_t mantissa : {low, high, low | (high >> 1)})
             cases.push_back(fromBits32(mantissa));
     }
-    const double doubles[] = {std::nextafter(1.0, 0.0), 1.0 - 0x1p-25, 1.0 - 0x1p-24, 0x1p-126 * (1.0 - 0x1p-30),
-                              0x1p-150, 0x1p-149 * 0.75, 1e-300, 3.4028235677973366e38, 1e39,
-                              std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
-                              -std::numeric_limits<double>::denorm_min(), 0.0, -0.0};
+    const double doubles[] = {std::nextafter(1.0, 0.0),
+                              1.0 - 0x1p-25,
+                              1.0 - 0x1p-24,
+                              0x1p-126 * (1.0 - 0x1p-30),
+                              0x1p-150,
+                              0x1p-149 * 0.75,
+                              1e-300,
+                              3.4028235677973366e38,
+                              1e39,
+                              std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN(),
+                              -std::numeric_limits<double>::denorm_min(),
+                              0.0,
+                              -0.0};
     for (double y : doubles) {
         cases.push_back(y);
         cases.push_back(-y);
