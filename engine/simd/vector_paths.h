@@ -43,6 +43,13 @@ struct LaneShape {
     int skew;
 };
 
+// Two vectors per group and a skew of two were the fastest on a core with
+// full-width 256-bit pipes (CPUID family 25 model 1), for every path and
+// block size, against: a skew of one or four, four vectors per group, one
+// vector per group, the two groups' steps interleaved in one loop, a step
+// split in halves across loop turns, and the inputs of the coming steps held
+// in memory instead of registers. No core with a 128-bit datapath was at hand
+// to measure; if one prefers other shapes, it takes its own path.
 inline constexpr LaneShape kSse2StereoShape{2, 2, 2, 2};
 inline constexpr LaneShape kSse2MonoShape{2, 1, 2, 2};
 inline constexpr LaneShape kAvx2StereoShape{4, 2, 2, 2};
