@@ -7,7 +7,6 @@
 #include <cstring>
 
 #if defined(_WIN32)
-#include <windows.h>
 #define OSTRELLINE_EXPORT // exports.def names it, undecorated on both bitnesses
 #else
 #define OSTRELLINE_EXPORT __attribute__((visibility("default")))
@@ -80,10 +79,3 @@ const void* CLAP_CALL factory(const char* id)
 } // namespace
 
 extern "C" OSTRELLINE_EXPORT const clap::PluginEntry clap_entry = {clap::kVersion, init, deinit, factory};
-
-#if defined(_WIN32)
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
-{
-    return TRUE;
-}
-#endif

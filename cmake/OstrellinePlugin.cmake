@@ -5,6 +5,7 @@
 # .def file (Windows, undecorated on both bitnesses) or the version script
 # (Linux) names: everything else stays hidden, template code from the
 # standard headers too, so nothing of ours enters the host's symbol space.
+# On Windows it is also an ostrelline_windows_plugin (below).
 function(ostrelline_plugin_module target)
     cmake_parse_arguments(ARG "" "SUFFIX;EXPORTS_DEF;EXPORTS_MAP" "" ${ARGN})
     set_target_properties(${target} PROPERTIES PREFIX "")
@@ -18,6 +19,7 @@ function(ostrelline_plugin_module target)
             set_target_properties(${target} PROPERTIES OUTPUT_NAME Ostrelline32)
         endif()
         target_sources(${target} PRIVATE ${ARG_EXPORTS_DEF})
+        ostrelline_windows_plugin(${target})
     else()
         set_target_properties(${target} PROPERTIES
             OUTPUT_NAME Ostrelline
@@ -26,4 +28,21 @@ function(ostrelline_plugin_module target)
             LINK_DEPENDS ${ARG_EXPORTS_MAP})
         target_link_options(${target} PRIVATE -Wl,--version-script=${ARG_EXPORTS_MAP})
     endif()
+endfunction()
+
+# ostrelline_windows_plugin(target)
+# What makes a DLL of ours safe to load and unload in a host's process any
+# number of times: windows/plugin_runtime.cpp (the module's DllMain, which
+# hands back the C++ runtime's exception pool; a pthread_once and
+# thread-specific keys that keep no per-thread record, linked in place of
+# winpthreads' own). Every plug-in module gets it through
+# ostrelline_plugin_module; a DLL that is no deliverable calls it itself.
+# The target then defines no DllMain, and its code keeps off what still makes
+# a per-thread record (see the top of plugin_runtime.cpp).
+function(ostrelline_windows_plugin target)
+    if(NOT WIN32)
+        return()
+    endif()
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/windows/plugin_runtime.cpp)
+    target_link_options(${target} PRIVATE -Wl,--wrap=pthread_once)
 endfunction()

@@ -4,10 +4,6 @@
 #include "interface/audioeffect.h"
 
 #if defined(_WIN32)
-#include <windows.h>
-#endif
-
-#if defined(_WIN32)
 #define OSTRELLINE_EXPORT
 #else
 #define OSTRELLINE_EXPORT __attribute__((visibility("default")))
@@ -26,12 +22,7 @@ extern "C" OSTRELLINE_EXPORT vst::AEffect* VST_CALLBACK VSTPluginMain(vst::Audio
     return effect != nullptr ? effect->getAeffect() : nullptr;
 }
 
-#if defined(_WIN32)
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
-{
-    return TRUE;
-}
-#else
+#if !defined(_WIN32)
 // C++ does not let a function be called main outside the program's own, so
 // the second name is given at the assembler level.
 extern "C" OSTRELLINE_EXPORT vst::AEffect* VST_CALLBACK vstPluginMainUnderItsOldName(vst::AudioMasterCallback host)
