@@ -76,15 +76,13 @@ struct Availability {
     }
 };
 
-const Availability& availability()
-{
-    static const Availability probed;
-    return probed;
-}
-
 // Probed while the library loads, not on the first audio block: the probe's
-// instructions can cost microseconds under a hypervisor.
-[[maybe_unused]] const Availability& probedAtLoad = availability();
+// instructions can cost microseconds under a hypervisor. Not a function-local
+// static: the lock of its guard is one the Windows runtime never gives back,
+// and it would stay behind after each unload. Read before the probe (from
+// another file's static initialiser), it names plain the best path, which is
+// right everywhere.
+const Availability probed;
 
 constexpr int kNotChosen = -1;
 std::atomic<int> chosenPath{kNotChosen};
@@ -108,19 +106,19 @@ bool enginePathAvailable(EnginePath path)
 {
     for (int i = 0; i < kPathCount; ++i)
         if (kEnginePaths[i] == path)
-            return availability().path[i];
+            return probed.path[i];
     return false;
 }
 
 EnginePath bestEnginePath()
 {
-    return availability().best;
+    return probed.best;
 }
 
 EnginePath enginePath()
 {
     const int chosen = chosenPath.load(std::memory_order_relaxed);
-    return chosen == kNotChosen ? availability().best : static_cast<EnginePath>(chosen);
+    return chosen == kNotChosen ? probed.best : static_cast<EnginePath>(chosen);
 }
 
 bool selectEnginePath(EnginePath path)
