@@ -6,90 +6,23 @@
 // and committed private memory must end where they began.
 #include "loader/library.h"
 #include "vst/interface/aeffect.h"
+#include "windows_leftovers.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace {
 
 using namespace vst;
+using ostrelline::testing::processCounts;
+using ostrelline::testing::ProcessCounts;
 
 constexpr int kCycles = 1000;
 constexpr VstInt32 kFrames = 64;
-// A plain C DLL built like ours goes through the same cycles with nothing
-// left over; "a few" is what a host could never tell from noise.
-constexpr long kHandleSlack = 4;
-constexpr long kThreadSlack = 1;
-constexpr std::int64_t kMemorySlack = 256 * 1024;
-
-// ---- what the process holds ---------------------------------------------------
-
-struct ProcessCounts {
-    long handles = 0;
-    long threads = 0;
-    std::int64_t committed = 0; // private bytes: heaps, stacks, VirtualAlloc
-};
-
-// Wine answers GetProcessHandleCount with 0, so the open handles are counted
-// by asking after each handle value in turn (they are multiples of 4, handed
-// out lowest first).
-long openHandles()
-{
-    constexpr std::uintptr_t kHandleValues = std::uintptr_t{1} << 18;
-    long count = 0;
-    DWORD flags = 0;
-    for (std::uintptr_t value = 4; value < kHandleValues; value += 4) {
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
-            ++count;
-    }
-    return count;
-}
-
-long runningThreads()
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return -1;
-    long count = 0;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID == GetCurrentProcessId())
-            ++count;
-    }
-    CloseHandle(snapshot);
-    return count;
-}
-
-// PrivateUsage of GetProcessMemoryInfo is not filled in under Wine; the
-// address space itself says the same on both.
-std::int64_t committedPrivateBytes()
-{
-    std::int64_t total = 0;
-    MEMORY_BASIC_INFORMATION region{};
-    const char* address = nullptr;
-    while (VirtualQuery(address, &region, sizeof region) == sizeof region) {
-        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
-            total += static_cast<std::int64_t>(region.RegionSize);
-        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
-        if (next <= address)
-            break;
-        address = next;
-    }
-    return total;
-}
-
-ProcessCounts processCounts()
-{
-    return {openHandles(), runningThreads(), committedPrivateBytes()};
-}
 
 // ---- the host ---------------------------------------------------------------
 
@@ -212,14 +145,7 @@ TEST(LoadCycles, AThousandLoadsLeaveNoHandleThreadOrMemoryBehind)
     const ProcessCounts after = processCounts();
     ASSERT_EQ(failure, "") << "cycle " << cycle;
 
-    std::printf("%s, %d cycles: handles %ld -> %ld, threads %ld -> %ld, committed private memory %lld KB -> %lld KB\n",
-                OSTRELLINE_PLUGIN_PATH, kCycles, before.handles, after.handles, before.threads, after.threads,
-                static_cast<long long>(before.committed / 1024), static_cast<long long>(after.committed / 1024));
-    EXPECT_GT(before.handles, 0);
-    EXPECT_GT(before.threads, 0);
-    EXPECT_LE(after.handles, before.handles + kHandleSlack);
-    EXPECT_LE(after.threads, before.threads + kThreadSlack);
-    EXPECT_LE(after.committed, before.committed + kMemorySlack);
+    ostrelline::testing::expectNothingLeftBehind(OSTRELLINE_PLUGIN_PATH, kCycles, before, after);
 }
 
 } // namespace
