@@ -44,5 +44,8 @@ function(ostrelline_windows_plugin target)
         return()
     endif()
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/windows/plugin_runtime.cpp)
-    target_link_options(${target} PRIVATE -Wl,--wrap=pthread_once)
+    target_link_options(${target} PRIVATE
+        -Wl,--wrap=pthread_once
+        -Wl,--wrap=pthread_key_create,--wrap=pthread_key_delete
+        -Wl,--wrap=pthread_getspecific,--wrap=pthread_setspecific)
 endfunction()

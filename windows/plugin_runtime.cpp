@@ -4,7 +4,7 @@
 //
 // The DLL carries its own copy of libstdc++, libgcc and winpthreads (it links
 // -static), and FreeLibrary takes back only what the loader itself mapped.
-// Two things of that runtime outlived every unload:
+// Of that runtime, these outlived every unload:
 //
 // - libstdc++ mallocs an emergency pool for exceptions thrown when memory is
 //   exhausted, at load, and never frees it: 72 KB a load on x86-64, 18.5 KB
@@ -12,23 +12,40 @@
 //
 // - winpthreads keeps a record for each thread it did not start, made the
 //   first time that thread needs "self": an event and a duplicate of the
-//   thread's handle, and for the first such thread a TLS slot as well. Its
-//   pthread_once needs self whenever it runs an initialiser, which happens at
-//   load on x86 (the unwinder registering the frame tables) and at the first
-//   use of a function-local static (the guard's lock). Only the thread's exit
-//   frees the record, and a thread that outlives the DLL never tells it: each
-//   load left two handles behind, and the 1087th load found no TLS slot free
-//   and aborted the host. The pthread_once below, which the link puts in
-//   place of winpthreads' (--wrap), needs no self, so the plug-in's paths
-//   make no record at all.
+//   thread's handle, and for the first such thread a TLS slot as well. Only
+//   the thread's exit frees the record, and a thread that outlives the DLL
+//   never tells it: each load left two handles behind, and the 1087th load
+//   found no TLS slot free and aborted the host. Its pthread_once needs self
+//   whenever it runs an initialiser, which happens at load on x86 (the
+//   unwinder registering the frame tables) and at the first use of a
+//   function-local static; its thread-specific keys need self on every
+//   access, and they hold the state of emulated TLS: thread_local variables,
+//   std::call_once, and the exception being thrown. Its key table also takes
+//   two semaphores that nothing frees.
 //
-// What still makes such a record, and so must stay off a plug-in's paths
-// (each left two to four handles a load when tried): a thrown exception and
-// thread_local variables (both live in emulated TLS, whose keys need self),
-// std::thread, and waiting on a std::condition_variable.
+// The link puts the functions below in place of winpthreads' (--wrap): a
+// pthread_once and keys on the system's TLS, which need no record. The keys'
+// destructors run when a thread ends while the DLL is loaded (DllMain), and
+// for the unloading thread at unload, when the slots go back to the system.
+//
+// What a plug-in's code must still keep off its paths, each measured:
+// - std::thread, and waiting on a std::condition_variable: they still make a
+//   winpthreads record (two handles a load);
+// - a thread_local object with a destructor: libstdc++ then keeps the DLL
+//   loaded until every thread that touched it has ended;
+// - and for nothing left at all, thrown exceptions and thread_local state on
+//   host threads that outlive the DLL: such a thread's share of emulated TLS
+//   (a few hundred bytes) is freed only by its own end, which the unloaded
+//   DLL no longer hears of.
+// What stays behind regardless is the 20 to 24 bytes winpthreads allocates for
+// each runtime lock on its first use (the unwinder's on x86; the guard of
+// function-local statics and emulated TLS if used), at most about 100 bytes a
+// load.
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 namespace __gnu_cxx {
 // libstdc++'s hook for releasing what it keeps for the life of the program.
@@ -50,7 +67,14 @@ extern "C" int __wrap_pthread_once(long* once, void (*init)(void))
         return 0;
     long expected = kNotRun;
     if (__atomic_compare_exchange_n(once, &expected, kRunning, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
-        init();
+        // std::call_once runs its callable in here; when that throws, the
+        // next call must try again.
+        try {
+            init();
+        } catch (...) {
+            __atomic_store_n(once, kNotRun, __ATOMIC_RELEASE);
+            throw;
+        }
         __atomic_store_n(once, kDone, __ATOMIC_RELEASE);
         return 0;
     }
@@ -62,12 +86,134 @@ extern "C" int __wrap_pthread_once(long* once, void (*init)(void))
     return 0;
 }
 
+namespace {
+
+// The runtime makes a handful of keys (emulated TLS one, libstdc++ a few
+// more); they are created and deleted under the lock, read without it.
+struct Key {
+    bool used = false;
+    DWORD slot = TLS_OUT_OF_INDEXES;
+    void (*destructor)(void*) = nullptr;
+};
+constexpr unsigned kKeyCount = 16;
+Key keys[kKeyCount];
+SRWLOCK keyLock = SRWLOCK_INIT;
+
+bool valid(unsigned key)
+{
+    return key < kKeyCount && keys[key].used;
+}
+
+// As POSIX has it at a thread's end: each value that is set is cleared and
+// handed to its destructor, again while destructors set new values, at most
+// four rounds.
+void runKeyDestructors()
+{
+    // A destructor may make or delete a key, so they run on a copy of the
+    // table, outside the lock.
+    Key table[kKeyCount];
+    AcquireSRWLockShared(&keyLock);
+    std::copy(std::begin(keys), std::end(keys), table);
+    ReleaseSRWLockShared(&keyLock);
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        bool ran = false;
+        for (const Key& key : table) {
+            if (!key.used || key.destructor == nullptr)
+                continue;
+            void* value = TlsGetValue(key.slot);
+            if (value == nullptr)
+                continue;
+            TlsSetValue(key.slot, nullptr);
+            key.destructor(value);
+            ran = true;
+        }
+        if (!ran)
+            return;
+    }
+}
+
+// A thread other than the unloading one loses what its keys hold (a few
+// hundred bytes of emulated TLS, if it threw or used thread_local state),
+// but no slot stays taken. Whatever reads a key after this finds it empty.
+void releaseKeys()
+{
+    AcquireSRWLockExclusive(&keyLock);
+    for (Key& key : keys) {
+        if (key.used)
+            TlsFree(key.slot);
+        key = Key{};
+    }
+    ReleaseSRWLockExclusive(&keyLock);
+}
+
+} // namespace
+
+// winpthreads' pthread_key_t is an unsigned.
+extern "C" int __wrap_pthread_key_create(unsigned* key, void (*destructor)(void*))
+{
+    if (key == nullptr)
+        return EINVAL;
+    int result = EAGAIN;
+    AcquireSRWLockExclusive(&keyLock);
+    for (unsigned i = 0; i < kKeyCount; ++i) {
+        if (keys[i].used)
+            continue;
+        const DWORD slot = TlsAlloc();
+        if (slot != TLS_OUT_OF_INDEXES) {
+            keys[i] = Key{true, slot, destructor};
+            *key = i;
+            result = 0;
+        }
+        break;
+    }
+    ReleaseSRWLockExclusive(&keyLock);
+    return result;
+}
+
+extern "C" int __wrap_pthread_key_delete(unsigned key)
+{
+    int result = EINVAL;
+    AcquireSRWLockExclusive(&keyLock);
+    if (valid(key)) {
+        TlsFree(keys[key].slot);
+        keys[key] = Key{};
+        result = 0;
+    }
+    ReleaseSRWLockExclusive(&keyLock);
+    return result;
+}
+
+// Reading a key keeps the thread's last error, as winpthreads' does: the
+// runtime reads them between a failing call and the look at its error.
+extern "C" void* __wrap_pthread_getspecific(unsigned key)
+{
+    if (!valid(key))
+        return nullptr;
+    const DWORD error = GetLastError();
+    void* value = TlsGetValue(keys[key].slot);
+    SetLastError(error);
+    return value;
+}
+
+extern "C" int __wrap_pthread_setspecific(unsigned key, const void* value)
+{
+    if (!valid(key))
+        return EINVAL;
+    return TlsSetValue(keys[key].slot, const_cast<void*>(value)) ? 0 : ENOMEM;
+}
+
 // A plug-in defines no DllMain of its own: this is the module's one.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
+    if (reason == DLL_THREAD_DETACH)
+        runKeyDestructors();
     // reserved is null for FreeLibrary. At process exit the memory goes with
     // the process, and the other threads are already stopped mid-flight.
-    if (reason == DLL_PROCESS_DETACH && reserved == nullptr)
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+        runKeyDestructors();
+        releaseKeys();
         __gnu_cxx::__freeres();
+    }
     return TRUE;
 }
