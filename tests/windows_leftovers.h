@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
+
+#include <tlhelp32.h> // after windows.h, whose types it uses
 
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@ namespace ostrelline::testing {
 struct ProcessCounts {
     long handles = 0;
     long threads = 0;
+    long tlsSlot = 0;           // the first free one: each slot left taken moves it up
     std::int64_t committed = 0; // private bytes: heaps, stacks, VirtualAlloc
 };
 
@@ -68,27 +70,44 @@ inline std::int64_t committedPrivateBytes()
     return total;
 }
 
+// The system hands out the lowest free TLS slot; a process has 1088.
+inline long firstFreeTlsSlot()
+{
+    const DWORD slot = TlsAlloc();
+    if (slot == TLS_OUT_OF_INDEXES)
+        return -1;
+    TlsFree(slot);
+    return static_cast<long>(slot);
+}
+
 inline ProcessCounts processCounts()
 {
-    return {openHandles(), runningThreads(), committedPrivateBytes()};
+    return {openHandles(), runningThreads(), firstFreeTlsSlot(), committedPrivateBytes()};
 }
 
 // A plain C DLL built like ours goes through the same cycles with nothing
 // left over. The slack is what a host could never tell from noise; the
-// leaks it stands against came to two handles and 19 to 74 KB a load.
+// leaks it stands against came to two handles, a TLS slot and 19 to 74 KB
+// a load.
 inline void expectNothingLeftBehind(const char* plugin, int cycles, const ProcessCounts& before,
                                     const ProcessCounts& after)
 {
     constexpr long kHandleSlack = 4;
     constexpr long kThreadSlack = 1;
+    constexpr long kTlsSlotSlack = 1;
     constexpr std::int64_t kMemorySlack = 256 * 1024;
-    std::printf("%s, %d cycles: handles %ld -> %ld, threads %ld -> %ld, committed private memory %lld KB -> %lld KB\n",
-                plugin, cycles, before.handles, after.handles, before.threads, after.threads,
-                static_cast<long long>(before.committed / 1024), static_cast<long long>(after.committed / 1024));
+    std::printf("%s, %d cycles: handles %ld -> %ld, threads %ld -> %ld, first free TLS slot %ld -> %ld, "
+                "committed private memory %lld KB -> %lld KB\n",
+                plugin, cycles, before.handles, after.handles, before.threads, after.threads, before.tlsSlot,
+                after.tlsSlot, static_cast<long long>(before.committed / 1024),
+                static_cast<long long>(after.committed / 1024));
     EXPECT_GT(before.handles, 0);
     EXPECT_GT(before.threads, 0);
+    EXPECT_GE(before.tlsSlot, 0);
     EXPECT_LE(after.handles, before.handles + kHandleSlack);
     EXPECT_LE(after.threads, before.threads + kThreadSlack);
+    EXPECT_GE(after.tlsSlot, 0) << "no TLS slot left";
+    EXPECT_LE(after.tlsSlot, before.tlsSlot + kTlsSlotSlack);
     EXPECT_LE(after.committed, before.committed + kMemorySlack);
 }
 

@@ -38,8 +38,7 @@ public:
     AudioThread()
         : request_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), done_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
           thread_(CreateThread(nullptr, 0, &AudioThread::main, this, 0, nullptr))
-    {
-    }
+    {}
     ~AudioThread()
     {
         effect_ = nullptr;
