@@ -1,6 +1,8 @@
-// What a Windows process holds, counted before and after a plug-in DLL has
-// been loaded and unloaded many times, for the load-cycle test of each
-// format: whatever the DLL keeps past FreeLibrary shows as the difference.
+// What the load-cycle test of each format needs: what a Windows process
+// holds, counted before and after a plug-in DLL has been loaded and unloaded
+// many times (whatever the DLL keeps past FreeLibrary shows as the
+// difference), a host audio thread that outlives every load, and the block
+// each cycle runs on it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,8 +11,10 @@
 
 #include <tlhelp32.h> // after windows.h, whose types it uses
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace ostrelline::testing {
 
@@ -110,5 +114,100 @@ inline void expectNothingLeftBehind(const char* plugin, int cycles, const Proces
     EXPECT_LE(after.tlsSlot, before.tlsSlot + kTlsSlotSlack);
     EXPECT_LE(after.committed, before.committed + kMemorySlack);
 }
+
+// One cycle once, to fill what the process keeps for good (the loader's and
+// the heap's own tables), then `cycles` more between two counts. A cycle
+// answers "" or what went wrong.
+template <class Cycle>
+void expectCyclesLeaveNothingBehind(const char* plugin, int cycles, Cycle cycle)
+{
+    ASSERT_EQ(cycle(), "");
+    const ProcessCounts before = processCounts();
+    std::string failure;
+    int done = 0;
+    while (done < cycles && failure.empty()) {
+        failure = cycle();
+        ++done;
+    }
+    const ProcessCounts after = processCounts();
+    ASSERT_EQ(failure, "") << "cycle " << done;
+    expectNothingLeftBehind(plugin, cycles, before, after);
+}
+
+// The host's audio thread: started once, before the first load, and handed
+// one job at a time.
+class HostThread {
+public:
+    using Job = void (*)(void* context);
+
+    HostThread()
+        : request_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), done_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+          thread_(CreateThread(nullptr, 0, &HostThread::main, this, 0, nullptr))
+    {}
+    ~HostThread()
+    {
+        run(nullptr, nullptr);
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+        CloseHandle(done_);
+        CloseHandle(request_);
+    }
+    HostThread(const HostThread&) = delete;
+    HostThread& operator=(const HostThread&) = delete;
+
+    bool started() const { return request_ != nullptr && done_ != nullptr && thread_ != nullptr; }
+
+    // Returns when the job has run; a null job ends the thread.
+    void run(Job job, void* context)
+    {
+        job_ = job;
+        context_ = context;
+        SetEvent(request_);
+        if (job != nullptr)
+            WaitForSingleObject(done_, INFINITE);
+    }
+
+private:
+    static DWORD WINAPI main(void* self)
+    {
+        auto* t = static_cast<HostThread*>(self);
+        for (;;) {
+            WaitForSingleObject(t->request_, INFINITE);
+            if (t->job_ == nullptr)
+                return 0;
+            t->job_(t->context_);
+            SetEvent(t->done_);
+        }
+    }
+
+    HANDLE request_;
+    HANDLE done_;
+    HANDLE thread_;
+    Job job_ = nullptr;
+    void* context_ = nullptr;
+};
+
+// An impulse on both channels of a stereo block.
+struct ImpulseBlock {
+    static constexpr int kFrames = 64;
+    float in[2][kFrames] = {{1.0f}, {1.0f}};
+    float out[2][kFrames] = {};
+    float* inputs[2] = {in[0], in[1]};
+    float* outputs[2] = {out[0], out[1]};
+
+    // The output is finite and not silent.
+    bool heard() const
+    {
+        bool sound = false;
+        for (const auto& channel : out) {
+            for (float sample : channel) {
+                if (!std::isfinite(sample))
+                    return false;
+                sound = sound || sample != 0.0f;
+            }
+        }
+        return sound;
+    }
+};
 
 } // namespace ostrelline::testing

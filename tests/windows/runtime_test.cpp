@@ -13,9 +13,6 @@
 
 namespace {
 
-using ostrelline::testing::processCounts;
-using ostrelline::testing::ProcessCounts;
-
 constexpr int kCycles = 1000;
 
 using Exercise = int (*)();
@@ -48,19 +45,7 @@ std::string loadRunUnload()
 
 TEST(WindowsRuntime, ExceptionsAndThreadLocalStateLeaveNothingBehindAfterAThousandLoads)
 {
-    ASSERT_EQ(loadRunUnload(), "");
-
-    const ProcessCounts before = processCounts();
-    std::string failure;
-    int cycle = 0;
-    while (cycle < kCycles && failure.empty()) {
-        failure = loadRunUnload();
-        ++cycle;
-    }
-    const ProcessCounts after = processCounts();
-    ASSERT_EQ(failure, "") << "cycle " << cycle;
-
-    ostrelline::testing::expectNothingLeftBehind(OSTRELLINE_PROBE_PATH, kCycles, before, after);
+    ostrelline::testing::expectCyclesLeaveNothingBehind(OSTRELLINE_PROBE_PATH, kCycles, loadRunUnload);
 }
 
 } // namespace
