@@ -25,7 +25,7 @@ struct ProcessCounts {
     std::int64_t committed = 0; // private bytes: heaps, stacks, VirtualAlloc
 };
 
-// Wine answers GetProcessHandleCount with 0, so the open handles are counted
+// Wine 8 answers GetProcessHandleCount with 0, so the open handles are counted
 // by asking after each handle value in turn (they are multiples of 4, handed
 // out lowest first).
 inline long openHandles()

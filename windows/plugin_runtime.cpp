@@ -1,4 +1,4 @@
-// What every Windows plug-in DLL of ours links (through
+// What every Windows plug-in DLL of ours links (ostrelline_plugin_module and
 // ostrelline_windows_plugin in cmake/OstrellinePlugin.cmake), so that a host
 // can load and unload it any number of times and keep nothing of it.
 //
