@@ -203,7 +203,8 @@ extern "C" int __wrap_pthread_setspecific(unsigned key, const void* value)
     return TlsSetValue(keys[key].slot, const_cast<void*>(value)) ? 0 : ENOMEM;
 }
 
-// A plug-in defines no DllMain of its own: this is the module's one.
+// A plug-in defines no DllMain of its own: this is the module's one. It needs
+// the thread notifications, so nothing may call DisableThreadLibraryCalls.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_THREAD_DETACH)
