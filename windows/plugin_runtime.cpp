@@ -26,17 +26,14 @@
 // The link puts the functions below in place of winpthreads' (--wrap): a
 // pthread_once and keys on the system's TLS, which need no record. The keys'
 // destructors run when a thread ends while the DLL is loaded (DllMain), and
-// for the unloading thread at unload, when the slots go back to the system.
+// at unload for what every thread still holds, when the slots go back to the
+// system.
 //
 // What a plug-in's code must still keep off its paths, each measured:
 // - std::thread, and waiting on a std::condition_variable: they still make a
 //   winpthreads record (two handles a load);
 // - a thread_local object with a destructor: libstdc++ then keeps the DLL
-//   loaded until every thread that touched it has ended;
-// - and for nothing left at all, thrown exceptions and thread_local state on
-//   host threads that outlive the DLL: such a thread's share of emulated TLS
-//   (a few hundred bytes) is freed only by its own end, which the unloaded
-//   DLL no longer hears of.
+//   loaded until every thread that touched it has ended.
 // What stays behind regardless is the 20 to 24 bytes winpthreads allocates for
 // each runtime lock on its first use (the unwinder's on x86; the guard of
 // function-local statics and emulated TLS if used), at most about 100 bytes a
@@ -45,6 +42,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <iterator>
 
 namespace __gnu_cxx {
@@ -104,6 +102,45 @@ bool valid(unsigned key)
     return key < kKeyCount && keys[key].used;
 }
 
+// Every value a thread has set and not cleared, so that unloading can hand
+// those of other threads to their destructors too: a thread that outlives
+// the DLL never reaches its DLL_THREAD_DETACH. On the process heap, under
+// the lock; a value that finds no room there only stays unfreed, as before.
+struct Held {
+    DWORD thread;
+    unsigned key;
+    void* value;
+};
+Held* held = nullptr;
+std::size_t heldCount = 0;
+std::size_t heldCapacity = 0;
+
+// Called under the lock; a null value forgets the thread's entry.
+void noteHeld(DWORD thread, unsigned key, void* value)
+{
+    for (std::size_t i = 0; i < heldCount; ++i) {
+        if (held[i].thread != thread || held[i].key != key)
+            continue;
+        if (value != nullptr)
+            held[i].value = value;
+        else
+            held[i] = held[--heldCount];
+        return;
+    }
+    if (value == nullptr)
+        return;
+    if (heldCount == heldCapacity) {
+        const std::size_t capacity = heldCapacity == 0 ? 16 : 2 * heldCapacity;
+        void* grown = held == nullptr ? HeapAlloc(GetProcessHeap(), 0, capacity * sizeof(Held))
+                                      : HeapReAlloc(GetProcessHeap(), 0, held, capacity * sizeof(Held));
+        if (grown == nullptr)
+            return;
+        held = static_cast<Held*>(grown);
+        heldCapacity = capacity;
+    }
+    held[heldCount++] = Held{thread, key, value};
+}
+
 // As POSIX has it at a thread's end: each value that is set is cleared and
 // handed to its destructor, again while destructors set new values, at most
 // four rounds.
@@ -115,35 +152,63 @@ void runKeyDestructors()
     AcquireSRWLockShared(&keyLock);
     std::copy(std::begin(keys), std::end(keys), table);
     ReleaseSRWLockShared(&keyLock);
+    const DWORD thread = GetCurrentThreadId();
     constexpr int kRounds = 4;
     for (int round = 0; round < kRounds; ++round) {
         bool ran = false;
-        for (const Key& key : table) {
-            if (!key.used || key.destructor == nullptr)
+        for (unsigned i = 0; i < kKeyCount; ++i) {
+            const Key& key = table[i];
+            if (!key.used)
                 continue;
             void* value = TlsGetValue(key.slot);
             if (value == nullptr)
                 continue;
             TlsSetValue(key.slot, nullptr);
-            key.destructor(value);
-            ran = true;
+            AcquireSRWLockExclusive(&keyLock);
+            noteHeld(thread, i, nullptr);
+            ReleaseSRWLockExclusive(&keyLock);
+            if (key.destructor != nullptr) {
+                key.destructor(value);
+                ran = true;
+            }
         }
         if (!ran)
             return;
     }
 }
 
-// A thread other than the unloading one loses what its keys hold (a few
-// hundred bytes of emulated TLS, if it threw or used thread_local state),
-// but no slot stays taken. Whatever reads a key after this finds it empty.
+// What other threads still hold goes to the destructors on the unloading
+// thread. Emulated TLS, the one key that holds anything in our plug-ins,
+// only frees memory there. Then the slots go back to the system; whatever
+// reads a key after this finds it empty.
 void releaseKeys()
 {
+    AcquireSRWLockExclusive(&keyLock);
+    Held* left = held;
+    const std::size_t leftCount = heldCount;
+    held = nullptr;
+    heldCount = heldCapacity = 0;
+    Key table[kKeyCount];
+    std::copy(std::begin(keys), std::end(keys), table);
+    ReleaseSRWLockExclusive(&keyLock);
+    for (std::size_t i = 0; i < leftCount; ++i) {
+        const Key& key = table[left[i].key];
+        if (key.used && key.destructor != nullptr)
+            key.destructor(left[i].value);
+    }
+    if (left != nullptr)
+        HeapFree(GetProcessHeap(), 0, left);
+
     AcquireSRWLockExclusive(&keyLock);
     for (Key& key : keys) {
         if (key.used)
             TlsFree(key.slot);
         key = Key{};
     }
+    if (held != nullptr)
+        HeapFree(GetProcessHeap(), 0, held); // set by a destructor just now
+    held = nullptr;
+    heldCount = heldCapacity = 0;
     ReleaseSRWLockExclusive(&keyLock);
 }
 
@@ -178,6 +243,10 @@ extern "C" int __wrap_pthread_key_delete(unsigned key)
     if (valid(key)) {
         TlsFree(keys[key].slot);
         keys[key] = Key{};
+        for (std::size_t i = heldCount; i-- > 0;) {
+            if (held[i].key == key)
+                held[i] = held[--heldCount];
+        }
         result = 0;
     }
     ReleaseSRWLockExclusive(&keyLock);
@@ -200,7 +269,12 @@ extern "C" int __wrap_pthread_setspecific(unsigned key, const void* value)
 {
     if (!valid(key))
         return EINVAL;
-    return TlsSetValue(keys[key].slot, const_cast<void*>(value)) ? 0 : ENOMEM;
+    if (!TlsSetValue(keys[key].slot, const_cast<void*>(value)))
+        return ENOMEM;
+    AcquireSRWLockExclusive(&keyLock);
+    noteHeld(GetCurrentThreadId(), key, const_cast<void*>(value));
+    ReleaseSRWLockExclusive(&keyLock);
+    return 0;
 }
 
 // A plug-in defines no DllMain of its own: this is the module's one. It needs

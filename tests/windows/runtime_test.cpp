@@ -1,7 +1,8 @@
 // The runtime fix every Windows plug-in links, tried on a DLL that uses what
 // of the C++ runtime keeps per-thread state: a thousand loads, each run on
-// the loading thread and on a thread that starts and ends while the DLL is
-// loaded, must leave the process's handles, threads and memory as they were.
+// the loading thread, on a thread that starts and ends while the DLL is
+// loaded and on a host thread that outlives every load, must leave the
+// process's handles, threads, TLS slots and memory as they were.
 #include "loader/library.h"
 #include "windows_leftovers.h"
 
@@ -15,7 +16,19 @@ namespace {
 
 constexpr int kCycles = 1000;
 
+using ostrelline::testing::HostThread;
 using Exercise = int (*)();
+
+struct HostJob {
+    Exercise exercise;
+    int wrong;
+};
+
+void exerciseOnTheHostThread(void* context)
+{
+    auto* job = static_cast<HostJob*>(context);
+    job->wrong = job->exercise();
+}
 
 DWORD WINAPI exerciseOnItsOwnThread(void* exercise)
 {
@@ -23,7 +36,7 @@ DWORD WINAPI exerciseOnItsOwnThread(void* exercise)
 }
 
 // Empty when it all worked, else what did not.
-std::string loadRunUnload()
+std::string loadRunUnload(HostThread& host)
 {
     const ostrelline::loader::Library library(OSTRELLINE_PROBE_PATH);
     if (!library.loaded())
@@ -40,12 +53,19 @@ std::string loadRunUnload()
     DWORD answer = 0;
     GetExitCodeThread(thread, &answer);
     CloseHandle(thread);
-    return answer == 0 ? std::string() : "on its own thread, wrong: " + std::to_string(answer);
+    if (answer != 0)
+        return "on its own thread, wrong: " + std::to_string(answer);
+    HostJob job{exercise, 0};
+    host.run(exerciseOnTheHostThread, &job);
+    return job.wrong == 0 ? std::string() : "on the host thread, wrong: " + std::to_string(job.wrong);
 }
 
 TEST(WindowsRuntime, ExceptionsAndThreadLocalStateLeaveNothingBehindAfterAThousandLoads)
 {
-    ostrelline::testing::expectCyclesLeaveNothingBehind(OSTRELLINE_PROBE_PATH, kCycles, loadRunUnload);
+    HostThread host;
+    ASSERT_TRUE(host.started());
+    ostrelline::testing::expectCyclesLeaveNothingBehind(OSTRELLINE_PROBE_PATH, kCycles,
+                                                        [&host] { return loadRunUnload(host); });
 }
 
 } // namespace
