@@ -8,7 +8,7 @@
 //
 // - libstdc++ mallocs an emergency pool for exceptions thrown when memory is
 //   exhausted, at load, and never frees it: 72 KB a load on x86-64, 18.5 KB
-//   on x86. DllMain hands it back.
+//   on x86. It is handed back at unload, after the module's destructors.
 //
 // - winpthreads keeps a record for each thread it did not start, made the
 //   first time that thread needs "self": an event and a duplicate of the
@@ -27,7 +27,7 @@
 // pthread_once and keys on the system's TLS, which need no record. The keys'
 // destructors run when a thread ends while the DLL is loaded (DllMain), and
 // at unload for what every thread still holds, when the slots go back to the
-// system.
+// system; that is the last thing the module does, after its destructors.
 //
 // What a plug-in's code must still keep off its paths, each measured:
 // - std::thread, and waiting on a std::condition_variable: they still make a
@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <iterator>
 
 namespace __gnu_cxx {
@@ -277,18 +278,41 @@ extern "C" int __wrap_pthread_setspecific(unsigned key, const void* value)
     return 0;
 }
 
+namespace {
+
+// Set by DllMain before the C runtime runs the module's destructors and exit
+// handlers: true when FreeLibrary unloads it, false at process exit.
+bool unloading = false;
+
+// Registered before any other constructor of the module runs, so it runs
+// after every destructor and exit handler, and whatever of those throws or
+// uses thread_local state still finds the keys and the pool in place.
+void releaseRuntime()
+{
+    // At process exit the memory goes with the process, and the other
+    // threads are already stopped mid-flight.
+    if (!unloading)
+        return;
+    runKeyDestructors();
+    releaseKeys();
+    __gnu_cxx::__freeres();
+}
+
+__attribute__((constructor(101))) void releaseRuntimeLast()
+{
+    std::atexit(releaseRuntime);
+}
+
+} // namespace
+
 // A plug-in defines no DllMain of its own: this is the module's one. It needs
 // the thread notifications, so nothing may call DisableThreadLibraryCalls.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_THREAD_DETACH)
         runKeyDestructors();
-    // reserved is null for FreeLibrary. At process exit the memory goes with
-    // the process, and the other threads are already stopped mid-flight.
-    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
-        runKeyDestructors();
-        releaseKeys();
-        __gnu_cxx::__freeres();
-    }
+    // reserved is null for FreeLibrary.
+    if (reason == DLL_PROCESS_DETACH)
+        unloading = reserved == nullptr;
     return TRUE;
 }

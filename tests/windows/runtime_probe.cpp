@@ -1,8 +1,9 @@
 // A DLL built as every plug-in of ours is (ostrelline_windows_plugin) that
 // uses what of the C++ runtime keeps per-thread state: a thrown and caught
 // exception, thread_local variables, std::call_once and a function-local
-// static. (Not a thread_local with a destructor: libstdc++ then keeps the DLL
-// loaded until each thread that touched it has ended.)
+// static, and a static destructor that throws and catches at unload. (Not a
+// thread_local with a destructor: libstdc++ then keeps the DLL loaded until
+// each thread that touched it has ended.)
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,17 @@ const std::string& staticText()
     static const std::string text("long enough to live on the heap, not in the object");
     return text;
 }
+
+// Destroyed as the DLL unloads, while its exception machinery must still work.
+struct ThrowsWhenDestroyed {
+    ~ThrowsWhenDestroyed()
+    {
+        try {
+            throw std::runtime_error("at unload");
+        } catch (const std::exception&) {
+        }
+    }
+} throwsWhenDestroyed;
 
 } // namespace
 
