@@ -32,8 +32,8 @@ endfunction()
 
 # ostrelline_windows_plugin(target)
 # What makes a DLL of ours safe to load and unload in a host's process any
-# number of times: windows/plugin_runtime.cpp (the module's DllMain, which
-# hands back the C++ runtime's exception pool; a pthread_once and
+# number of times: windows/ (the module's DllMain, and its last exit handler,
+# which hands back what the C++ runtime keeps; a pthread_once and
 # thread-specific keys that keep no per-thread record, linked in place of
 # winpthreads' own). Every plug-in module gets it through
 # ostrelline_plugin_module; a DLL that is no deliverable calls it itself.
@@ -43,7 +43,10 @@ function(ostrelline_windows_plugin target)
     if(NOT WIN32)
         return()
     endif()
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/windows/plugin_runtime.cpp)
+    target_sources(${target} PRIVATE
+        ${PROJECT_SOURCE_DIR}/windows/plugin_runtime.cpp
+        ${PROJECT_SOURCE_DIR}/windows/thread_keys.cpp
+        ${PROJECT_SOURCE_DIR}/windows/thread_once.cpp)
     target_link_options(${target} PRIVATE
         -Wl,--wrap=pthread_once
         -Wl,--wrap=pthread_key_create,--wrap=pthread_key_delete
