@@ -38,7 +38,7 @@ endfunction()
 # winpthreads' own). Every plug-in module gets it through
 # ostrelline_plugin_module; a DLL that is no deliverable calls it itself.
 # The target then defines no DllMain, and its code keeps off what still makes
-# a per-thread record (see the top of plugin_runtime.cpp).
+# a per-thread record (see the top of windows/plugin_runtime.cpp).
 function(ostrelline_windows_plugin target)
     if(NOT WIN32)
         return()
