@@ -76,7 +76,10 @@ public:
     virtual OSStatus SetParameter(AudioUnitParameterID inID, AudioUnitScope inScope,
                                   AudioUnitElement inElement, AudioUnitParameterValue inValue,
                                   UInt32 inBufferOffsetInFrames);
-    // Checks every event first and schedules none when one is bad.
+    // Checks every event first and schedules none when one is bad. A new
+    // event for a parameter replaces what is left of an earlier call's ramp
+    // of it: hosts that ramp over several calls schedule the ramp again in
+    // each, with a negative start.
     virtual OSStatus ScheduleParameter(const AudioUnitParameterEvent* inParameterEvent, UInt32 inNumEvents);
     // Sets cfNameString (not retained for the host unless inShouldRelease), the
     // HasCFNameString flag and the UTF-8 name in the record's name field.
@@ -107,13 +110,15 @@ public:
     bool HasScheduledParameters() const { return !mScheduledChanges.empty(); }
     // Splits the call at the offsets of the scheduled changes: each change is
     // made, then ProcessScheduledSlice renders up to the next offset. At least
-    // one slice is rendered, also for 0 frames; changes at or beyond the end
-    // are made after the last slice.
+    // one slice is rendered, also for 0 frames; immediate changes at or beyond
+    // the end are made after the last slice. The steps of a ramp that lie at
+    // or beyond the end are not made: they carry over to the next calls.
     OSStatus ProcessForScheduledParams(UInt32 inFramesToProcess, void* inUserData);
     virtual OSStatus ProcessScheduledSlice(void* inUserData, UInt32 inStartFrameInBuffer,
                                            UInt32 inSliceFramesToProcess, UInt32 inTotalBufferFrames);
-    // Makes every scheduled change now, in offset order, and forgets them.
-    void ApplyScheduledParameters();
+    // Makes every change scheduled for this call now, in offset order, as
+    // ProcessForScheduledParams would without the slicing.
+    void ApplyScheduledParameters(UInt32 inFramesToProcess);
 
     // ---- Saved state
     virtual OSStatus SaveState(CFPropertyListRef* outData);
@@ -135,7 +140,7 @@ public:
 
 protected:
     // Deliberately fixed: a render call may hold this many scheduled changes
-    // (a ramp counts twice). Room is made when the unit is constructed, so
+    // (a ramp counts twice, and the steps carried from earlier calls count). Room is made when the unit is constructed, so
     // scheduling on the render thread never allocates.
     static constexpr std::size_t kMaxScheduledChanges = 1024;
 
@@ -151,10 +156,15 @@ private:
         AudioUnitElement element;
         AudioUnitParameterID parameter;
         AudioUnitParameterValue value;
+        bool rampStep;     // kept for a later call when it lies beyond this one
+        bool fromEarlier;  // carried over from an earlier call
     };
 
     void ApplyScheduledChange(const ScheduledChange& change);
     void InsertScheduledChange(const ScheduledChange& change);
+    // Forgets the changes of a call of inFramesToProcess frames and moves the
+    // ramp steps beyond it to the next call's offsets.
+    void EndScheduledCall(UInt32 inFramesToProcess);
     void RestoreElementNames(plist_t names);
     plist_t SaveElementNames();
     void SetPresentPreset(SInt32 number, CFStringRef name);

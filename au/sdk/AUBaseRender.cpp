@@ -36,8 +36,9 @@ OSStatus AUBase::DoRender(AudioUnitRenderActionFlags& ioActionFlags, const Audio
     }
 
     OSStatus result = Render(ioActionFlags, inTimeStamp, inNumberFrames);
-    // The changes scheduled for this call are spent, whatever became of it.
-    mScheduledChanges.clear();
+    // The changes scheduled for this call are spent, whatever became of it;
+    // the call's frames have passed for the ramps that reach beyond it too.
+    EndScheduledCall(inNumberFrames);
 
     if (result == noErr) {
         AudioBufferList& rendered = output->GetBufferList();
@@ -57,6 +58,16 @@ OSStatus AUBase::Render(AudioUnitRenderActionFlags&, const AudioTimeStamp&, UInt
     return noErr;
 }
 
+namespace {
+
+bool SameParameter(const AudioUnitParameterEvent& event, AudioUnitScope scope, AudioUnitElement element,
+                   AudioUnitParameterID parameter)
+{
+    return event.scope == scope && event.element == element && event.parameter == parameter;
+}
+
+} // namespace
+
 OSStatus AUBase::ScheduleParameter(const AudioUnitParameterEvent* inParameterEvent, UInt32 inNumEvents)
 {
     if (inNumEvents > 0 && inParameterEvent == nullptr)
@@ -74,12 +85,22 @@ OSStatus AUBase::ScheduleParameter(const AudioUnitParameterEvent* inParameterEve
         else
             return paramErr;
     }
-    if (mScheduledChanges.size() + needed > kMaxScheduledChanges)
+    const auto replaced = [&](const ScheduledChange& change) {
+        return change.fromEarlier
+            && std::any_of(inParameterEvent, inParameterEvent + inNumEvents, [&](const AudioUnitParameterEvent& e) {
+                   return SameParameter(e, change.scope, change.element, change.parameter);
+               });
+    };
+    const auto kept = static_cast<std::size_t>(
+        std::count_if(mScheduledChanges.begin(), mScheduledChanges.end(), [&](const auto& c) { return !replaced(c); }));
+    if (kept + needed > kMaxScheduledChanges)
         return kAudioUnitErr_CannotDoInCurrentContext;
+    mScheduledChanges.erase(std::remove_if(mScheduledChanges.begin(), mScheduledChanges.end(), replaced),
+                            mScheduledChanges.end());
 
     for (UInt32 i = 0; i < inNumEvents; ++i) {
         const AudioUnitParameterEvent& event = inParameterEvent[i];
-        ScheduledChange change{0, event.scope, event.element, event.parameter, 0.0f};
+        ScheduledChange change{0, event.scope, event.element, event.parameter, 0.0f, false, false};
         if (event.eventType == kParameterEvent_Immediate) {
             change.offset = event.eventValues.immediate.bufferOffset;
             change.value = event.eventValues.immediate.value;
@@ -88,10 +109,12 @@ OSStatus AUBase::ScheduleParameter(const AudioUnitParameterEvent* inParameterEve
         }
         // The parameters here do not ramp: a ramp is a step to its start value
         // where it starts (or, when it began before this call, to the value
-        // it has reached at offset 0) and a step to its end value where it ends.
+        // it has reached at offset 0) and a step to its end value where it
+        // ends, which may be in a later call.
         const auto& ramp = event.eventValues.ramp;
         const SInt64 start = ramp.startBufferOffset;
         const SInt64 end = start + static_cast<SInt64>(ramp.durationInFrames);
+        change.rampStep = true;
         if (start >= 0) {
             change.offset = static_cast<UInt32>(start);
             change.value = ramp.startValue;
@@ -123,11 +146,26 @@ void AUBase::ApplyScheduledChange(const ScheduledChange& change)
     SafeGetElement(change.scope, change.element)->SetParameter(change.parameter, change.value);
 }
 
-void AUBase::ApplyScheduledParameters()
+void AUBase::ApplyScheduledParameters(UInt32 inFramesToProcess)
 {
-    for (const ScheduledChange& change : mScheduledChanges)
-        ApplyScheduledChange(change);
-    mScheduledChanges.clear();
+    for (const ScheduledChange& change : mScheduledChanges) {
+        if (change.offset < inFramesToProcess || !change.rampStep)
+            ApplyScheduledChange(change);
+    }
+}
+
+void AUBase::EndScheduledCall(UInt32 inFramesToProcess)
+{
+    // A ramp step at the call's last frame + 1 is the next call's first frame.
+    mScheduledChanges.erase(std::remove_if(mScheduledChanges.begin(), mScheduledChanges.end(),
+                                           [&](const ScheduledChange& change) {
+                                               return change.offset < inFramesToProcess || !change.rampStep;
+                                           }),
+                            mScheduledChanges.end());
+    for (ScheduledChange& change : mScheduledChanges) {
+        change.offset -= inFramesToProcess;
+        change.fromEarlier = true;
+    }
 }
 
 OSStatus AUBase::ProcessForScheduledParams(UInt32 inFramesToProcess, void* inUserData)
@@ -145,9 +183,10 @@ OSStatus AUBase::ProcessForScheduledParams(UInt32 inFramesToProcess, void* inUse
             return result;
         start = end;
     } while (start < inFramesToProcess);
-    while (next < mScheduledChanges.size())
-        ApplyScheduledChange(mScheduledChanges[next++]);
-    mScheduledChanges.clear();
+    for (; next < mScheduledChanges.size(); ++next) {
+        if (!mScheduledChanges[next].rampStep)
+            ApplyScheduledChange(mScheduledChanges[next]);
+    }
     return noErr;
 }
 

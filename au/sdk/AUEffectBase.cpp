@@ -222,7 +222,7 @@ OSStatus AUEffectBase::Render(AudioUnitRenderActionFlags& ioActionFlags, const A
         // host scheduled for this call are kept, not lost.
         if (!ProcessesInPlace())
             input->CopyBufferContentsTo(output->GetBufferList(), inNumberFrames);
-        ApplyScheduledParameters();
+        ApplyScheduledParameters(inNumberFrames);
         return noErr;
     }
 

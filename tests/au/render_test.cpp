@@ -173,6 +173,52 @@ TEST(AuRender, ARampStepsToItsStartValueAndThenToItsEndValue)
     EXPECT_TRUE(SameBits(expected, out.channels));
 }
 
+// A ramp from frame 50 to frame 450 over two calls of 300 frames: the end
+// belongs to frame 150 of the second call, whether the host schedules the
+// ramp once or again for the second call from where it has got to, as hosts
+// that ramp across calls do.
+TEST(AuRender, ARampPastTheEndOfTheCallCarriesItsEndIntoTheNextCall)
+{
+    for (bool scheduledAgain : {false, true}) {
+        SCOPED_TRACE(scheduledAgain ? "scheduled again for the second call" : "scheduled once");
+        Rig rig(44100.0, 1, false, false, 600, 11);
+        AudioUnitParameterEvent ramp{};
+        ramp.scope = kAudioUnitScope_Global;
+        ramp.parameter = 3;
+        ramp.eventType = kParameterEvent_Ramped;
+        ramp.eventValues.ramp.startBufferOffset = 50;
+        ramp.eventValues.ramp.durationInFrames = 400;
+        ramp.eventValues.ramp.startValue = 0.3f;
+        ramp.eventValues.ramp.endValue = 0.8f;
+        ASSERT_EQ(noErr, AudioUnitScheduleParameters(rig.unit, &ramp, 1));
+        const Rendered first = rig.Next(300);
+        ASSERT_EQ(noErr, first.status);
+        Parameters p = kShaped;
+        Channels expected = rig.oracle.Process(44100.0, p, rig.input, 0, 50);
+        p[3] = 0.3f;
+        Append(expected, rig.oracle.Process(44100.0, p, rig.input, 50, 250));
+        EXPECT_TRUE(SameBits(expected, first.channels));
+        EXPECT_EQ(0.3f, rig.unit.Parameter(3)) << "the end value is not reached within the first call";
+
+        if (scheduledAgain) {
+            ramp.eventValues.ramp.startBufferOffset = -250;
+            ASSERT_EQ(noErr, AudioUnitScheduleParameters(rig.unit, &ramp, 1));
+            p[3] = static_cast<float>(0.3f + (static_cast<double>(0.8f) - 0.3f) * (250.0 / 400.0));
+        }
+        const Rendered second = rig.Next(300);
+        ASSERT_EQ(noErr, second.status);
+        expected = rig.oracle.Process(44100.0, p, rig.input, 300, 150);
+        p[3] = 0.8f;
+        Append(expected, rig.oracle.Process(44100.0, p, rig.input, 450, 150));
+        EXPECT_TRUE(SameBits(expected, second.channels));
+        EXPECT_EQ(0.8f, rig.unit.Parameter(3));
+
+        const Rendered third = rig.Next(0);
+        ASSERT_EQ(noErr, third.status);
+        EXPECT_EQ(0.8f, rig.unit.Parameter(3)) << "nothing of the ramp is left";
+    }
+}
+
 TEST(AuRender, BadScheduledEventsAreRefusedAndNoneOfTheCallIsKept)
 {
     struct Case {
