@@ -3,14 +3,14 @@
 // values of any type, "data" byte strings included (both random bytes and
 // records whose counts, scopes and ids disagree with their length); some are
 // not dictionaries at all. Afterwards the unit must still save and render.
-#include "../tests/reliability/au_unit.h"
+#include "au_host.h"
 #include "fuzz_input.h"
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-using reliability::AuUnit;
+using autest::Unit;
 
 namespace {
 
@@ -92,21 +92,21 @@ plist_t value(FuzzInput& input, int depth)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (reliability::auBundle() == nullptr)
+    if (autest::FindBundle() == nullptr)
         std::abort();
     FuzzInput input(data, size);
-    AuUnit unit;
+    autest::Unit unit;
     if (!unit)
         std::abort();
     const bool initialised = input.take<std::uint8_t>() % 2 == 0;
-    if (initialised && unit.configure(44100.0, 2, 64) != noErr)
+    if (initialised && unit.Configure(44100.0, 2, 64) != noErr)
         std::abort();
 
     plist_t state;
     if (input.take<std::uint8_t>() % 8 == 0) {
         state = value(input, 0);
     } else {
-        CFPropertyListRef saved = unit.save();
+        CFPropertyListRef saved = unit.SaveState();
         if (saved == nullptr)
             std::abort();
         state = plist_copy(CFPropertyListGetPlist(saved));
@@ -121,16 +121,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     CFPropertyListRef restored = CFPropertyListCreateWithPlist(state);
-    unit.restore(restored);
+    unit.RestoreState(restored);
     CFRelease(restored);
 
-    CFPropertyListRef again = unit.save();
+    CFPropertyListRef again = unit.SaveState();
     if (again == nullptr)
         std::abort();
     CFRelease(again);
     if (initialised) {
         float in[64] = {}, outLeft[64], outRight[64];
-        if (unit.render({in, in}, {outLeft, outRight}, 64) != noErr)
+        if (unit.RenderChannels({in, in}, {outLeft, outRight}, 64) != noErr)
             std::abort();
     }
     return 0;

@@ -6,13 +6,13 @@
 // and to real property-list objects where a property holds one; every other
 // word is a fuzzed number. Objects a get hands to the host are released as a
 // host must. Close is left to the end of each input.
-#include "../tests/reliability/au_unit.h"
+#include "au_host.h"
 #include "fuzz_input.h"
 
 #include <cstdlib>
 #include <cstring>
 
-using reliability::AuUnit;
+using autest::Unit;
 
 namespace {
 
@@ -71,15 +71,15 @@ void releaseResult(AudioUnitPropertyID id, const void* data, UInt32 written)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (reliability::auBundle() == nullptr)
+    if (autest::FindBundle() == nullptr)
         std::abort();
     std::memset(buffer, 0, sizeof buffer);
     FuzzInput input(data, size);
-    AuUnit unit;
+    autest::Unit unit;
     if (!unit)
         std::abort();
     CFStringRef name = CFStringCreateWithCString(nullptr, "fuzzed", kCFStringEncodingUTF8);
-    CFPropertyListRef saved = unit.save();
+    CFPropertyListRef saved = unit.SaveState();
     const AURenderCallbackStruct callback{supply, nullptr};
 
     while (!input.empty()) {

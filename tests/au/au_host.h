@@ -1,35 +1,31 @@
-// A test host for the Audio Unit: it finds OstrellineAU.component by path as a
-// host does, opens instances through the exported entry and drives them only
-// through the host-side Component Manager calls. The oracle runs the engine's
-// channel loop directly, seeded from rand() the way the kernels are.
+// The one test host of the Audio Unit, shared by every program that drives
+// the built bundle (the tests, the host-level checks, the fuzzers, the soak):
+// it finds OstrellineAU.component beside the running program as a host finds
+// a bundle, opens instances through the exported entry and drives them only
+// through the host-side Component Manager calls. No test framework in here,
+// so that programs without one can use it.
 #pragma once
 
 #include "AUBufferList.h"
 #include "AudioUnitHost.h"
+#include "CFPropertyList.h"
 #include "ComponentBundle.h"
 
-#include "engine/cascade.h"
-#include "engine/coefficients.h"
-#include "engine/mono.h"
-
-#include <gtest/gtest.h>
-
 #include <array>
-#include <cstdint>
-#include <cstring>
+#include <string>
 #include <vector>
 
 namespace autest {
 
-using Channels = std::vector<std::vector<float>>;
 using Parameters = std::array<float, 4>;
 
-// Loaded once per process; fails the calling test when the bundle is unusable.
-const ComponentBundle& Bundle();
+// Loaded once per process; null, with the reason, when the bundle is unusable.
+const ComponentBundle* FindBundle(std::string* error = nullptr);
 
 AudioStreamBasicDescription FloatFormat(double sampleRate, UInt32 channels, bool interleaved);
 
-// One open instance, closed at the end of the test.
+// One open instance, closed when it goes; null when the bundle is unusable or
+// the open is refused.
 class Unit {
 public:
     Unit();
@@ -39,10 +35,13 @@ public:
 
     AudioUnit get() const { return mUnit; }
     operator AudioUnit() const { return mUnit; }
+    explicit operator bool() const { return mUnit != nullptr; }
 
     OSStatus SetFormats(const AudioStreamBasicDescription& input, const AudioStreamBasicDescription& output);
     OSStatus SetFormat(double sampleRate, UInt32 channels, bool interleaved);
+    OSStatus SetParameter(AudioUnitParameterID id, float value);
     OSStatus SetParameters(const Parameters& values);
+    // -1 when the get is refused.
     float Parameter(AudioUnitParameterID id, AudioUnitScope scope = kAudioUnitScope_Global);
 
     template <typename T>
@@ -57,81 +56,28 @@ public:
         return AudioUnitGetProperty(mUnit, id, scope, element, &value, &size);
     }
 
-    // The saved state (owned by the caller), and a restore of one.
+    // The saved state (owned by the caller; null when refused), and a restore of one.
     CFPropertyListRef SaveState();
     OSStatus RestoreState(CFPropertyListRef state);
 
+    // A host that renders from its own arrays: uninitialises, sets the same
+    // format, one buffer per channel, on input and output, the largest slice
+    // and this host's input callback, and initialises.
+    OSStatus Configure(double sampleRate, UInt32 channels, UInt32 maxFrames);
+    // One render call after Configure: the input comes from the given arrays
+    // through the callback, the output goes into the given arrays. Allocates
+    // nothing, so a probe may watch the call.
+    OSStatus RenderChannels(const std::vector<const float*>& inputs, const std::vector<float*>& outputs,
+                            UInt32 frames);
+
 private:
+    static OSStatus SupplyInput(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp,
+                                UInt32 bus, UInt32 frames, AudioBufferList* data);
+
     AudioUnit mUnit = nullptr;
+    AUBufferListHolder mOutputList; // made to fit by Configure
+    double mSampleTime = 0.0;
+    const std::vector<const float*>* mInputs = nullptr;
 };
-
-// Programme material with the awkward cases mixed in: zero runs, values below
-// the guard's threshold, full scale, a slow sine.
-std::vector<float> Signal(std::size_t frames, std::uint32_t seed);
-Channels Signals(UInt32 channels, std::size_t frames, std::uint32_t seed);
-
-// The input the host's render callback supplies, frame after frame.
-class Source {
-public:
-    explicit Source(Channels channels) : mChannels(std::move(channels)) {}
-
-    // Mark the input of the following calls silent.
-    bool markSilent = false;
-    // Point the unit's input list at the host's output buffers, filled with
-    // the input (a host that renders fully in place), instead of filling the
-    // unit's own buffers.
-    AudioBufferList* supplyInto = nullptr;
-    // What the callback throws or returns instead of supplying input.
-    enum class Failure { None, BadAlloc, Status32, Status16, Other, Returned } failure = Failure::None;
-
-    std::size_t position() const { return mPosition; }
-    static OSStatus Callback(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp,
-                             UInt32 bus, UInt32 frames, AudioBufferList* data);
-
-    OSStatus Attach(AudioUnit unit);
-
-private:
-    void Fill(AudioBufferList& list, UInt32 frames);
-
-    Channels mChannels;
-    std::size_t mPosition = 0;
-};
-
-enum class Buffers {
-    Host,        // the host's own output buffers
-    Unit,        // null pointers: the host reads the unit's buffers
-    HostInPlace, // the callback hands the host's output buffers in as input
-};
-
-struct Rendered {
-    OSStatus status = noErr;
-    AudioUnitRenderActionFlags flags = 0;
-    Channels channels;
-};
-
-Rendered Render(AudioUnit unit, Source& source, const AudioStreamBasicDescription& format, UInt32 frames,
-                Buffers buffers = Buffers::Host);
-
-// The kernels, run by hand: one ChannelState per channel, reset from rand()
-// in channel order after srand(seed), as the effect resets its kernels.
-class Oracle {
-public:
-    Oracle(UInt32 channels, unsigned seed);
-    void Reset(unsigned seed);
-    // Processes frames [start, start + frames) of every channel of input.
-    Channels Process(double sampleRate, const Parameters& values, const Channels& input, std::size_t start,
-                     std::size_t frames);
-    const std::vector<ostrelline::ChannelState>& States() const { return mStates; }
-
-private:
-    std::vector<ostrelline::ChannelState> mStates;
-};
-
-Channels Slice(const Channels& channels, std::size_t start, std::size_t frames);
-void Append(Channels& to, const Channels& more);
-std::uint32_t Bits(float value);
-
-// Equal bit for bit, with the first difference in the message.
-::testing::AssertionResult SameBits(const Channels& expected, const Channels& actual);
 
 } // namespace autest

@@ -1,6 +1,6 @@
 // Opening, initialising, uninitialising and closing, and what the entry
 // answers when a request or a host callback goes wrong.
-#include "au_host.h"
+#include "au_test.h"
 
 #include "engine/noise.h"
 

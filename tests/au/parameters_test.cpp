@@ -1,5 +1,5 @@
 // The four parameters as a host lists, reads and sets them.
-#include "au_host.h"
+#include "au_test.h"
 
 #include <cmath>
 #include <cstring>

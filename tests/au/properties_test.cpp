@@ -1,6 +1,6 @@
 // The property rules a host meets: which scopes and elements each property
 // answers in, its size, whether it is writable, and the codes for the rest.
-#include "au_host.h"
+#include "au_test.h"
 
 #include <cmath>
 #include <limits>

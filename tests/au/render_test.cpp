@@ -1,7 +1,7 @@
 // Rendering through the built library, compared bit for bit with the engine's
 // channel loop run directly: the kernels draw their words from rand() in
 // channel order, so a test that seeds rand() first knows them.
-#include "au_host.h"
+#include "au_test.h"
 
 #include <cmath>
 #include <limits>

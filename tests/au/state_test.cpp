@@ -1,6 +1,6 @@
 // The saved state: the class-info dictionary a host keeps in its projects and
 // in .aupreset files, with its 44-byte big-endian "data" record.
-#include "au_host.h"
+#include "au_test.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The Audio Unit kernel under what real hosts do besides sending audio: a
 // render thread with its own floating-point settings, and parameter values no
 // control would send.
-#include "au_unit.h"
+#include "au_host.h"
 #include "float_environment.h"
 #include "signals.h"
 
@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_NE(auBundle(&error), nullptr) << error;
+        ASSERT_NE(autest::FindBundle(&error), nullptr) << error;
     }
 };
 
@@ -45,17 +45,17 @@ Rendered renderIn(const HostEnvironment& environment)
     std::thread thread([&] {
         enterEnvironment(environment);
         const ControlWords host = controlWords();
-        AuUnit unit;
-        const float settings[][4] = {{0.68f, 0.42f, 0.5f, 0.72f}, {1.0f, 0.0f, 1.0f, 0.0f}};
+        autest::Unit unit;
+        const autest::Parameters settings[] = {{0.68f, 0.42f, 0.5f, 0.72f}, {1.0f, 0.0f, 1.0f, 0.0f}};
         const double rates[] = {44100.0, 96000.0};
         std::vector<float> outLeft(kFrames), outRight(kFrames);
         for (int s = 0; s < 2; ++s) {
             std::srand(1);
-            if (unit.configure(rates[s], 2, kFrames) != noErr)
+            if (unit.Configure(rates[s], 2, kFrames) != noErr)
                 return;
-            unit.setParameters(settings[s]);
+            unit.SetParameters(settings[s]);
             for (int block = 0; block < 3; ++block) {
-                unit.render({left.data(), right.data()}, {outLeft.data(), outRight.data()}, kFrames);
+                unit.RenderChannels({left.data(), right.data()}, {outLeft.data(), outRight.data()}, kFrames);
                 rendered.controlWordsKept = rendered.controlWordsKept && controlWords() == host;
                 rendered.samples.insert(rendered.samples.end(), outLeft.begin(), outLeft.end());
                 rendered.samples.insert(rendered.samples.end(), outRight.begin(), outRight.end());
@@ -92,26 +92,26 @@ TEST_F(AuHostValues, AValueWhoseGainIsNotANumberLeavesTheLastUsableOneInForce)
     noise.fill(left.data(), kFrames);
     noise.fill(right.data(), kFrames);
     for (float bad : {-0.6f, std::numeric_limits<float>::quiet_NaN()}) {
-        AuUnit subject, reference;
+        autest::Unit subject, reference;
         std::srand(9);
-        ASSERT_EQ(subject.configure(48000.0, 2, kFrames), noErr);
+        ASSERT_EQ(subject.Configure(48000.0, 2, kFrames), noErr);
         std::srand(9);
-        ASSERT_EQ(reference.configure(48000.0, 2, kFrames), noErr);
-        const float usable[4] = {0.9f, 0.2f, 0.6f, 0.8f};
-        subject.setParameters(usable);
-        reference.setParameters(usable);
+        ASSERT_EQ(reference.Configure(48000.0, 2, kFrames), noErr);
+        const autest::Parameters usable{0.9f, 0.2f, 0.6f, 0.8f};
+        subject.SetParameters(usable);
+        reference.SetParameters(usable);
         std::vector<float> a(2 * kFrames), b(2 * kFrames);
-        subject.render({left.data(), right.data()}, {a.data(), a.data() + kFrames}, kFrames);
-        reference.render({left.data(), right.data()}, {b.data(), b.data() + kFrames}, kFrames);
-        subject.setParameter(2, bad);
+        subject.RenderChannels({left.data(), right.data()}, {a.data(), a.data() + kFrames}, kFrames);
+        reference.RenderChannels({left.data(), right.data()}, {b.data(), b.data() + kFrames}, kFrames);
+        subject.SetParameter(2, bad);
         for (int block = 0; block < 3; ++block) {
-            subject.render({left.data(), right.data()}, {a.data(), a.data() + kFrames}, kFrames);
-            reference.render({left.data(), right.data()}, {b.data(), b.data() + kFrames}, kFrames);
+            subject.RenderChannels({left.data(), right.data()}, {a.data(), a.data() + kFrames}, kFrames);
+            reference.RenderChannels({left.data(), right.data()}, {b.data(), b.data() + kFrames}, kFrames);
             for (float sample : a)
                 ASSERT_TRUE(std::isfinite(sample)) << bad;
             EXPECT_EQ(a, b) << bad;
         }
-        const float readBack = subject.parameter(2);
+        const float readBack = subject.Parameter(2);
         EXPECT_EQ(std::memcmp(&readBack, &bad, sizeof bad), 0) << bad;
     }
 }

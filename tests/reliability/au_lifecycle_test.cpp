@@ -1,7 +1,7 @@
 // The Audio Unit's life as hosts and validators lead it: instances by the
 // thousand and by the dozen, initialise, uninitialise and reset in cycles,
 // and instances that share nothing but the C runtime's rand().
-#include "au_unit.h"
+#include "au_host.h"
 #include "signals.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_NE(auBundle(&error), nullptr) << error;
+        ASSERT_NE(autest::FindBundle(&error), nullptr) << error;
     }
 };
 
@@ -35,9 +35,9 @@ struct Stereo {
         source.fill(left.data(), kBlock);
         source.fill(right.data(), kBlock);
     }
-    OSStatus render(AuUnit& unit, UInt32 frames = kBlock)
+    OSStatus render(autest::Unit& unit, UInt32 frames = kBlock)
     {
-        return unit.render({left.data(), right.data()}, {outLeft.data(), outRight.data()}, frames);
+        return unit.RenderChannels({left.data(), right.data()}, {outLeft.data(), outRight.data()}, frames);
     }
     bool clean() const
     {
@@ -53,9 +53,9 @@ TEST_F(AuLifecycle, AThousandInstancesOpenedRenderedAndClosedInARow)
     SignalSource noise(Signal::noise);
     Stereo block;
     for (int i = 0; i < 1000; ++i) {
-        AuUnit unit;
+        autest::Unit unit;
         ASSERT_TRUE(unit) << "instance " << i;
-        ASSERT_EQ(unit.configure(44100.0, 2, kBlock), noErr) << "instance " << i;
+        ASSERT_EQ(unit.Configure(44100.0, 2, kBlock), noErr) << "instance " << i;
         block.fill(noise);
         ASSERT_EQ(block.render(unit), noErr) << "instance " << i;
         ASSERT_TRUE(block.clean()) << "instance " << i;
@@ -65,12 +65,12 @@ TEST_F(AuLifecycle, AThousandInstancesOpenedRenderedAndClosedInARow)
 TEST_F(AuLifecycle, SixtyFourInstancesAliveAtOnceKeepTheirOwnValues)
 {
     constexpr int kAlive = 64;
-    std::vector<std::unique_ptr<AuUnit>> units;
+    std::vector<std::unique_ptr<autest::Unit>> units;
     for (int i = 0; i < kAlive; ++i) {
-        units.push_back(std::make_unique<AuUnit>());
+        units.push_back(std::make_unique<autest::Unit>());
         ASSERT_TRUE(*units.back()) << "instance " << i;
-        ASSERT_EQ(units.back()->configure(48000.0, 1 + i % 3, kBlock), noErr);
-        units.back()->setParameter(i % 4, static_cast<float>(i) / kAlive);
+        ASSERT_EQ(units.back()->Configure(48000.0, 1 + i % 3, kBlock), noErr);
+        units.back()->SetParameter(i % 4, static_cast<float>(i) / kAlive);
     }
     SignalSource square(Signal::square);
     std::vector<float> in(kBlock), out[3] = {std::vector<float>(kBlock), std::vector<float>(kBlock),
@@ -83,14 +83,14 @@ TEST_F(AuLifecycle, SixtyFourInstancesAliveAtOnceKeepTheirOwnValues)
             std::vector<float*> outputs;
             for (UInt32 c = 0; c < channels; ++c)
                 outputs.push_back(out[c].data());
-            ASSERT_EQ(units[i]->render(inputs, outputs, kBlock), noErr);
+            ASSERT_EQ(units[i]->RenderChannels(inputs, outputs, kBlock), noErr);
             for (UInt32 c = 0; c < channels; ++c)
                 for (float sample : out[c])
                     ASSERT_TRUE(isCleanSample(sample));
         }
     for (int i = 0; i < kAlive; ++i)
         for (AudioUnitParameterID p = 0; p < 4; ++p)
-            EXPECT_EQ(units[i]->parameter(p), p == static_cast<AudioUnitParameterID>(i % 4)
+            EXPECT_EQ(units[i]->Parameter(p), p == static_cast<AudioUnitParameterID>(i % 4)
                                                   ? static_cast<float>(i) / kAlive
                                                   : 0.5f)
                 << "instance " << i << " parameter " << p;
@@ -106,8 +106,8 @@ TEST_F(AuLifecycle, SixtyFourInstancesAliveAtOnceKeepTheirOwnValues)
 // and reset in between change nothing else.
 TEST_F(AuLifecycle, InitialiseUninitialiseAndResetCyclesStartCleanEveryTime)
 {
-    const float settings[4] = {0.9f, 0.1f, 0.7f, 0.3f};
-    auto firstBlocks = [&](AuUnit& unit, int blocks) {
+    const autest::Parameters settings{0.9f, 0.1f, 0.7f, 0.3f};
+    auto firstBlocks = [&](autest::Unit& unit, int blocks) {
         SignalSource noise(Signal::noise, 21);
         Stereo block;
         std::vector<float> output;
@@ -121,16 +121,16 @@ TEST_F(AuLifecycle, InitialiseUninitialiseAndResetCyclesStartCleanEveryTime)
         return output;
     };
 
-    AuUnit fresh;
-    fresh.setParameters(settings);
+    autest::Unit fresh;
+    fresh.SetParameters(settings);
     std::srand(77);
-    ASSERT_EQ(fresh.configure(96000.0, 2, kBlock), noErr);
+    ASSERT_EQ(fresh.Configure(96000.0, 2, kBlock), noErr);
     const std::vector<float> expected = firstBlocks(fresh, 8);
 
-    AuUnit cycled;
-    cycled.setParameters(settings);
+    autest::Unit cycled;
+    cycled.SetParameters(settings);
     for (int cycle = 0; cycle < 200; ++cycle) {
-        ASSERT_EQ(cycled.configure(cycle % 2 ? 44100.0 : 96000.0, 1 + cycle % 2 + 1, kBlock), noErr);
+        ASSERT_EQ(cycled.Configure(cycle % 2 ? 44100.0 : 96000.0, 1 + cycle % 2 + 1, kBlock), noErr);
         SignalSource square(Signal::square);
         Stereo block;
         block.fill(square);
@@ -141,7 +141,7 @@ TEST_F(AuLifecycle, InitialiseUninitialiseAndResetCyclesStartCleanEveryTime)
         ASSERT_EQ(AudioUnitUninitialize(cycled.get()), noErr);
     }
     std::srand(77);
-    ASSERT_EQ(cycled.configure(96000.0, 2, kBlock), noErr);
+    ASSERT_EQ(cycled.Configure(96000.0, 2, kBlock), noErr);
     firstBlocks(cycled, 3); // some history for the reset to clear
     std::srand(77);
     ASSERT_EQ(AudioUnitReset(cycled.get(), kAudioUnitScope_Global, 0), noErr);
@@ -149,31 +149,31 @@ TEST_F(AuLifecycle, InitialiseUninitialiseAndResetCyclesStartCleanEveryTime)
     ASSERT_EQ(afterReset.size(), expected.size());
     EXPECT_EQ(0, std::memcmp(afterReset.data(), expected.data(), expected.size() * sizeof(float)));
     for (AudioUnitParameterID p = 0; p < 4; ++p)
-        EXPECT_EQ(cycled.parameter(p), settings[p]);
+        EXPECT_EQ(cycled.Parameter(p), settings[p]);
 }
 
 TEST_F(AuLifecycle, InstancesShareNoStateButTheRandomGenerator)
 {
     constexpr int kBlocks = 24;
-    const float settings[4] = {0.8f, 0.3f, 0.6f, 1.0f};
+    const autest::Parameters settings{0.8f, 0.3f, 0.6f, 1.0f};
     auto run = [&](bool withNeighbour) {
-        AuUnit subject, neighbour;
-        subject.setParameters(settings);
+        autest::Unit subject, neighbour;
+        subject.SetParameters(settings);
         std::srand(4711);
-        EXPECT_EQ(subject.configure(48000.0, 2, 4096), noErr);
+        EXPECT_EQ(subject.Configure(48000.0, 2, 4096), noErr);
         SignalSource noise(Signal::noise, 17), other(Signal::square);
         Stereo block, otherBlock;
         std::vector<float> output;
         for (int b = 0; b < kBlocks; ++b) {
             if (withNeighbour) {
-                neighbour.configure(b % 2 ? 8000.0 : 384000.0, 1 + b % 2 + 1, 4096);
-                neighbour.setParameter(b % 4, 0.05f * b);
+                neighbour.Configure(b % 2 ? 8000.0 : 384000.0, 1 + b % 2 + 1, 4096);
+                neighbour.SetParameter(b % 4, 0.05f * b);
                 otherBlock.fill(other);
                 otherBlock.left[b % kBlock] = std::numeric_limits<float>::quiet_NaN();
                 const UInt32 channels = 1 + b % 2 + 1;
                 std::vector<const float*> inputs(channels, otherBlock.left.data());
                 std::vector<float*> outputs(channels, otherBlock.outLeft.data());
-                neighbour.render(inputs, outputs, kBlock);
+                neighbour.RenderChannels(inputs, outputs, kBlock);
                 AudioUnitReset(neighbour.get(), kAudioUnitScope_Global, 0);
             }
             block.fill(noise);

@@ -2,7 +2,7 @@
 // a full-scale square: clean output, every frame written and none beyond,
 // and a render path that neither allocates nor locks. Then bad samples in
 // the middle of a render call, against an instance seeded alike.
-#include "au_unit.h"
+#include "au_host.h"
 #include "path_probe.h"
 #include "signals.h"
 
@@ -27,7 +27,7 @@ constexpr UInt32 kLargestBlock = 8192;
 constexpr UInt32 kGuard = 16;
 constexpr UInt32 kChannels = 2;
 constexpr Signal kSignals[] = {Signal::noise, Signal::silence, Signal::square};
-constexpr float kSettings[][4] = {{0.5f, 0.5f, 0.5f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f},
+constexpr autest::Parameters kSettings[] = {{0.5f, 0.5f, 0.5f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f},
                                   {1.0f, 0.0f, 1.0f, 0.0f}};
 
 float sentinel()
@@ -49,15 +49,15 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_NE(auBundle(&error), nullptr) << error;
+        ASSERT_NE(autest::FindBundle(&error), nullptr) << error;
     }
 };
 
 TEST_P(AuRatesAndBlocks, RenderIsCleanWithoutAllocatingOrLocking)
 {
     const double rate = GetParam();
-    AuUnit unit;
-    ASSERT_EQ(unit.configure(rate, kChannels, kLargestBlock), noErr);
+    autest::Unit unit;
+    ASSERT_EQ(unit.Configure(rate, kChannels, kLargestBlock), noErr);
     std::vector<std::vector<float>> in(kChannels, std::vector<float>(kLargestBlock));
     std::vector<std::vector<float>> out(kChannels, std::vector<float>(kLargestBlock + kGuard));
     const std::vector<const float*> inputs = {in[0].data(), in[1].data()};
@@ -72,7 +72,7 @@ TEST_P(AuRatesAndBlocks, RenderIsCleanWithoutAllocatingOrLocking)
         for (auto& channel : out)
             std::fill(channel.begin(), channel.end(), sentinel());
         armProbe();
-        const OSStatus result = unit.render(inputs, outputs, frames);
+        const OSStatus result = unit.RenderChannels(inputs, outputs, frames);
         const PathCounts counts = disarmProbe();
         total.allocations += counts.allocations;
         total.releases += counts.releases;
@@ -96,7 +96,7 @@ TEST_P(AuRatesAndBlocks, RenderIsCleanWithoutAllocatingOrLocking)
     for (Signal signal : kSignals) {
         SignalSource left(signal, 3), right(signal, 11);
         for (UInt32 frames : kBlocks) {
-            unit.setParameters(kSettings[settings++ % 4]);
+            unit.SetParameters(kSettings[settings++ % 4]);
             const UInt32 count = frames >= 1024 ? 2 : 2048 / frames;
             std::ostringstream where;
             where << rate << " Hz, " << signalName(signal) << ", blocks of " << frames;
@@ -140,19 +140,19 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_NE(auBundle(&error), nullptr) << error;
+        ASSERT_NE(autest::FindBundle(&error), nullptr) << error;
     }
 };
 
 TEST_P(AuBadSamples, DamageStaysInItsChannelFromItsFrameAndTheNextCallIsClean)
 {
     constexpr UInt32 kBlock = 512, kBadFrame = 200;
-    const float settings[4] = {1.0f, 0.2f, 0.9f, 1.0f};
-    AuUnit reference, subject;
-    for (AuUnit* unit : {&reference, &subject}) {
-        unit->setParameters(settings);
+    const autest::Parameters settings{1.0f, 0.2f, 0.9f, 1.0f};
+    autest::Unit reference, subject;
+    for (autest::Unit* unit : {&reference, &subject}) {
+        unit->SetParameters(settings);
         std::srand(2024);
-        ASSERT_EQ(unit->configure(44100.0, kChannels, kBlock), noErr);
+        ASSERT_EQ(unit->Configure(44100.0, kChannels, kBlock), noErr);
     }
     SignalSource leftSource(Signal::noise, 7), rightSource(Signal::noise, 8);
     std::vector<float> left(kBlock), right(kBlock), badLeft(kBlock);
@@ -165,8 +165,8 @@ TEST_P(AuBadSamples, DamageStaysInItsChannelFromItsFrameAndTheNextCallIsClean)
         badLeft = left;
         if (block == 1)
             badLeft[kBadFrame] = GetParam().value;
-        ASSERT_EQ(reference.render({left.data(), right.data()}, {refLeft.data(), refRight.data()}, kBlock), noErr);
-        ASSERT_EQ(subject.render({badLeft.data(), right.data()}, {outLeft.data(), outRight.data()}, kBlock), noErr);
+        ASSERT_EQ(reference.RenderChannels({left.data(), right.data()}, {refLeft.data(), refRight.data()}, kBlock), noErr);
+        ASSERT_EQ(subject.RenderChannels({badLeft.data(), right.data()}, {outLeft.data(), outRight.data()}, kBlock), noErr);
         SCOPED_TRACE("block " + std::to_string(block));
         EXPECT_EQ(0, std::memcmp(refRight.data(), outRight.data(), kBlock * sizeof(float)))
             << "the other channel changed";

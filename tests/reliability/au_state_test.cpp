@@ -1,6 +1,6 @@
 // The Audio Unit's saved state: random valid settings survive a save and a
 // restore into a fresh instance bit for bit, "data" included.
-#include "au_unit.h"
+#include "au_host.h"
 #include "float_bits.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +33,15 @@ std::vector<unsigned char> dataOf(CFPropertyListRef state)
 TEST(AuState, RandomValidSettingsRoundTripBitForBit)
 {
     std::string error;
-    ASSERT_NE(auBundle(&error), nullptr) << error;
+    ASSERT_NE(autest::FindBundle(&error), nullptr) << error;
     std::mt19937 random(54321);
     for (int trial = 0; trial < 300; ++trial) {
-        float values[4];
+        autest::Parameters values;
         for (float& value : values)
             value = random() % 16 == 0 ? -0.0f : fromBits32(static_cast<std::uint32_t>(random() % (toBits32(1.0f) + 1)));
-        AuUnit first;
-        first.setParameters(values);
-        CFPropertyListRef saved = first.save();
+        autest::Unit first;
+        first.SetParameters(values);
+        CFPropertyListRef saved = first.SaveState();
         ASSERT_NE(saved, nullptr);
         const std::vector<unsigned char> data = dataOf(saved);
         ASSERT_EQ(data.size(), 44u);
@@ -56,12 +56,12 @@ TEST(AuState, RandomValidSettingsRoundTripBitForBit)
         CFDataRef xml = CFPropertyListCreateXMLData(nullptr, saved);
         CFPropertyListRef reread = CFPropertyListCreateFromXMLData(nullptr, xml, kCFPropertyListImmutable, nullptr);
         ASSERT_NE(reread, nullptr);
-        AuUnit second;
-        ASSERT_EQ(second.configure(48000.0, 2, 512), noErr);
-        ASSERT_EQ(second.restore(reread), noErr) << "trial " << trial;
+        autest::Unit second;
+        ASSERT_EQ(second.Configure(48000.0, 2, 512), noErr);
+        ASSERT_EQ(second.RestoreState(reread), noErr) << "trial " << trial;
         for (AudioUnitParameterID p = 0; p < 4; ++p)
-            ASSERT_EQ(toBits32(second.parameter(p)), toBits32(values[p])) << "trial " << trial << ", parameter " << p;
-        CFPropertyListRef again = second.save();
+            ASSERT_EQ(toBits32(second.Parameter(p)), toBits32(values[p])) << "trial " << trial << ", parameter " << p;
+        CFPropertyListRef again = second.SaveState();
         EXPECT_EQ(dataOf(again), data);
         CFRelease(again);
         CFRelease(reread);
@@ -76,8 +76,8 @@ TEST(AuState, RandomValidSettingsRoundTripBitForBit)
 TEST(AuState, ASaveIntoTooSmallABufferLeaksNothing)
 {
     std::string error;
-    ASSERT_NE(auBundle(&error), nullptr) << error;
-    AuUnit unit;
+    ASSERT_NE(autest::FindBundle(&error), nullptr) << error;
+    autest::Unit unit;
     ASSERT_TRUE(unit);
     for (UInt32 size = 1; size < sizeof(CFPropertyListRef); ++size) {
         unsigned char out[sizeof(CFPropertyListRef)] = {};

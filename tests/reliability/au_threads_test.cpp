@@ -1,7 +1,7 @@
 // Automation of the Audio Unit from another thread while a third renders:
 // clean under ThreadSanitizer (linux-tsan), and each value in force from the
 // next render call on.
-#include "au_unit.h"
+#include "au_host.h"
 #include "automation.h"
 #include "signals.h"
 
@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_NE(auBundle(&error), nullptr) << error;
+        ASSERT_NE(autest::FindBundle(&error), nullptr) << error;
     }
 };
 
@@ -31,17 +31,17 @@ TEST_F(AuThreads, ValuesSetFromAnotherThreadEveryCallTakeEffectAtTheNextCall)
 {
     constexpr int kSteps = 600;
     auto run = [&](bool twoThreads) {
-        AuUnit unit;
+        autest::Unit unit;
         std::srand(31);
-        EXPECT_EQ(unit.configure(48000.0, 2, kStep), noErr);
+        EXPECT_EQ(unit.Configure(48000.0, 2, kStep), noErr);
         SignalSource noise(Signal::noise, 99);
         std::vector<float> left(kStep), right(kStep), outLeft(kStep), outRight(kStep), output;
         runInLockstep(
-            kSteps, twoThreads, [&](int step) { unit.setParameter(step % 4, automationValue(step, step % 4)); },
+            kSteps, twoThreads, [&](int step) { unit.SetParameter(step % 4, automationValue(step, step % 4)); },
             [&](int) {
                 noise.fill(left.data(), kStep);
                 noise.fill(right.data(), kStep);
-                EXPECT_EQ(unit.render({left.data(), right.data()}, {outLeft.data(), outRight.data()}, kStep), noErr);
+                EXPECT_EQ(unit.RenderChannels({left.data(), right.data()}, {outLeft.data(), outRight.data()}, kStep), noErr);
                 output.insert(output.end(), outLeft.begin(), outLeft.end());
                 output.insert(output.end(), outRight.begin(), outRight.end());
             });
@@ -58,8 +58,8 @@ TEST_F(AuThreads, ValuesSetFromAnotherThreadEveryCallTakeEffectAtTheNextCall)
 // a third reads the values and their descriptions as a host's panel does.
 TEST_F(AuThreads, AutomationPanelAndRenderRunTogetherCleanly)
 {
-    AuUnit unit;
-    ASSERT_EQ(unit.configure(96000.0, 2, 512), noErr);
+    autest::Unit unit;
+    ASSERT_EQ(unit.Configure(96000.0, 2, 512), noErr);
     std::atomic<long long> framesDone{0};
     std::atomic<bool> finished{false};
     std::atomic<int> lastStep{-1};
@@ -72,7 +72,7 @@ TEST_F(AuThreads, AutomationPanelAndRenderRunTogetherCleanly)
                 continue;
             }
             for (int p = 0; p < 4; ++p)
-                unit.setParameter(p, automationValue(step, p));
+                unit.SetParameter(p, automationValue(step, p));
             lastStep.store(step, std::memory_order_relaxed);
             ++step;
             nextAt += kStep;
@@ -82,7 +82,7 @@ TEST_F(AuThreads, AutomationPanelAndRenderRunTogetherCleanly)
     std::thread panel([&] {
         while (!finished.load(std::memory_order_relaxed)) {
             for (AudioUnitParameterID p = 0; p < 4; ++p) {
-                const float value = unit.parameter(p);
+                const float value = unit.Parameter(p);
                 if (!(value >= 0.0f && value <= 1.0f))
                     std::abort();
                 AudioUnitParameterInfo info{};
@@ -102,7 +102,7 @@ TEST_F(AuThreads, AutomationPanelAndRenderRunTogetherCleanly)
         const UInt32 frames = sizes[b % 6];
         noise.fill(left.data(), frames);
         noise.fill(right.data(), frames);
-        clean = clean && unit.render({left.data(), right.data()}, {outLeft.data(), outRight.data()}, frames) == noErr;
+        clean = clean && unit.RenderChannels({left.data(), right.data()}, {outLeft.data(), outRight.data()}, frames) == noErr;
         for (UInt32 i = 0; i < frames; ++i)
             clean = clean && isCleanSample(outLeft[i]) && isCleanSample(outRight[i]);
         framesDone.fetch_add(frames, std::memory_order_relaxed);
@@ -116,7 +116,7 @@ TEST_F(AuThreads, AutomationPanelAndRenderRunTogetherCleanly)
     const int step = lastStep.load();
     ASSERT_GE(step, 0);
     for (AudioUnitParameterID p = 0; p < 4; ++p)
-        EXPECT_EQ(unit.parameter(p), automationValue(step, p));
+        EXPECT_EQ(unit.Parameter(p), automationValue(step, p));
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 // filters in place of silence; a word of 0 would feed exact zeros).
 //
 //   reliability_soak [frames]
-#include "au_unit.h"
+#include "au_host.h"
 #include "vst_host.h"
 
 #include <chrono>
@@ -122,20 +122,20 @@ int main(int argc, char** argv)
     }
 
     std::string error;
-    if (reliability::auBundle(&error) == nullptr) {
+    if (autest::FindBundle(&error) == nullptr) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
     {
-        reliability::AuUnit unit;
-        if (!unit || unit.configure(96000.0, 2, kBlock) != noErr)
+        autest::Unit unit;
+        if (!unit || unit.Configure(96000.0, 2, kBlock) != noErr)
             return 2;
-        unit.setParameters(kSettings);
+        unit.SetParameters({kSettings[0], kSettings[1], kSettings[2], kSettings[3]});
         Verdict v;
         const double seconds = timed([&] {
             v = soak(
                 [&](const float* l, const float* r, float* ol, float* orr, int n) {
-                    return unit.render({l, r}, {ol, orr}, static_cast<UInt32>(n)) == noErr;
+                    return unit.RenderChannels({l, r}, {ol, orr}, static_cast<UInt32>(n)) == noErr;
                 },
                 total);
         });
