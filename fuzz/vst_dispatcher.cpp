@@ -32,7 +32,7 @@ void fillFrom(FuzzInput& input, Sample (&channels)[2][kMaxFrames], vst::VstInt32
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static reliability::VstLibrary& library = reliability::vstLibrary();
+    static const ostrelline::loader::Vst2Library& library = reliability::vstLibrary();
     if (!library.loaded())
         std::abort();
     std::memset(buffer, 0, sizeof buffer);

@@ -15,7 +15,7 @@ using reliability::VstInstance;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static reliability::VstLibrary& library = reliability::vstLibrary();
+    static const ostrelline::loader::Vst2Library& library = reliability::vstLibrary();
     if (!library.loaded())
         std::abort();
     FuzzInput input(data, size);

@@ -1,13 +1,12 @@
 #include "tools/plugin.h"
 
+#include "loader/program_folder.h"
 #include "tools/error.h"
 
-#include <dlfcn.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <climits>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -63,17 +62,13 @@ vst::VstIntPtr VST_CALLBACK hostCallback(vst::AEffect* effect, vst::VstInt32 opc
 
 std::string defaultPluginPath()
 {
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
-        return "Ostrelline.so";
-    self[length] = '\0';
-    std::string path(self);
-    const std::size_t slash = path.rfind('/');
-    return path.substr(0, slash + 1) + "Ostrelline.so";
+    return loader::programFolder() + "Ostrelline.so";
 }
 
-PluginLibrary::PluginLibrary(const std::string& path) : path_(path)
+namespace {
+
+// The file the user named, checked before anything is loaded from it.
+std::string loadablePath(const std::string& path)
 {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0)
@@ -82,26 +77,17 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(path)
         throw ToolError(path, "not a plug-in file (not a regular file)");
     // Without a slash dlopen would search the library path instead of
     // loading the file the user named.
-    const std::string loadable = path.find('/') == std::string::npos ? "./" + path : path;
-    handle_ = dlopen(loadable.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        const char* why = dlerror();
-        throw ToolError(path, std::string("cannot load plug-in: ") + (why != nullptr ? why : "unknown error"));
-    }
-    // Hosts of the 2.4 interface look for VSTPluginMain, older ones for main.
-    void* symbol = dlsym(handle_, "VSTPluginMain");
-    if (symbol == nullptr)
-        symbol = dlsym(handle_, "main");
-    if (symbol == nullptr) {
-        dlclose(handle_);
-        throw ToolError(path, "not a VST 2.4 plug-in (exports neither VSTPluginMain nor main)");
-    }
-    entry_ = reinterpret_cast<vst::PluginEntryProc>(symbol);
+    return path.find('/') == std::string::npos ? "./" + path : path;
 }
 
-PluginLibrary::~PluginLibrary()
+} // namespace
+
+PluginLibrary::PluginLibrary(const std::string& path) : path_(path), library_(loadablePath(path))
 {
-    dlclose(handle_);
+    if (!library_.opened())
+        throw ToolError(path, "cannot load plug-in: " + library_.error());
+    if (!library_.loaded())
+        throw ToolError(path, "not a VST 2.4 plug-in (exports neither VSTPluginMain nor main)");
 }
 
 PluginInstance::PluginInstance(const PluginLibrary& library) : pluginPath_(library.path())

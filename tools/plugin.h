@@ -4,6 +4,7 @@
 // suspend, close).
 #pragma once
 
+#include "loader/vst2.h"
 #include "vst/interface/aeffect.h"
 
 #include <cstdint>
@@ -17,18 +18,15 @@ std::string defaultPluginPath();
 
 class PluginLibrary {
 public:
+    // Throws a ToolError naming the file when it is no VST 2.4 plug-in.
     explicit PluginLibrary(const std::string& path);
-    ~PluginLibrary();
-    PluginLibrary(const PluginLibrary&) = delete;
-    PluginLibrary& operator=(const PluginLibrary&) = delete;
 
     const std::string& path() const { return path_; }
-    vst::PluginEntryProc entry() const { return entry_; }
+    vst::PluginEntryProc entry() const { return library_.entry(); }
 
 private:
     std::string path_;
-    void* handle_ = nullptr;
-    vst::PluginEntryProc entry_ = nullptr;
+    loader::Vst2Library library_;
 };
 
 // What the host callback answers for one instance; reached through the

@@ -1,28 +1,16 @@
 #include "au_host.h"
 
+#include "loader/program_folder.h"
+
 #include <cstring>
-#include <limits.h>
-#include <unistd.h>
 
 namespace autest {
-
-namespace {
-
-std::string ProgramFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string folder(path, length > 0 ? static_cast<std::size_t>(length) : 0);
-    return folder.substr(0, folder.find_last_of('/') + 1);
-}
-
-} // namespace
 
 const ComponentBundle* FindBundle(std::string* error)
 {
     static ComponentBundle bundle;
     static std::string failure;
-    static const bool loaded = LoadComponentBundle(ProgramFolder() + "OstrellineAU.component", bundle, failure);
+    static const bool loaded = LoadComponentBundle(ostrelline::loader::programFolder() + "OstrellineAU.component", bundle, failure);
     if (error != nullptr)
         *error = failure;
     return loaded ? &bundle : nullptr;

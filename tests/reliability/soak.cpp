@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     const long long total = argc > 1 ? std::atoll(argv[1]) : kHourAt96k;
     bool ok = true;
 
-    reliability::VstLibrary& library = reliability::vstLibrary();
+    const ostrelline::loader::Vst2Library& library = reliability::vstLibrary();
     if (!library.loaded()) {
         std::fprintf(stderr, "%s\n", library.error().c_str());
         return 2;

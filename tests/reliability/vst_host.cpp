@@ -1,15 +1,12 @@
 #include "vst_host.h"
 
+#include "loader/program_folder.h"
 #include "path_probe.h"
 
 #include <cstring>
 
 #if defined(_WIN32)
 #include <windows.h>
-#else
-#include <dlfcn.h>
-#include <limits.h>
-#include <unistd.h>
 #endif
 
 namespace reliability {
@@ -28,73 +25,30 @@ vst::VstIntPtr VST_CALLBACK hostCallback(vst::AEffect*, vst::VstInt32 opcode, vs
     return 0;
 }
 
-std::string programFolder()
-{
-#if defined(_WIN32)
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path);
-    return folder.substr(0, folder.find_last_of("\\/") + 1);
-#else
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string folder(path, length > 0 ? static_cast<std::size_t>(length) : 0);
-    return folder.substr(0, folder.find_last_of('/') + 1);
-#endif
-}
-
 } // namespace
 
-const char* vstFileName()
+std::string vstPath()
 {
-    return OSTRELLINE_VST_FILE;
+    return ostrelline::loader::programFolder() + OSTRELLINE_VST_FILE;
 }
 
-VstLibrary::VstLibrary(const std::string& fileName)
+const ostrelline::loader::Vst2Library& vstLibrary()
 {
-    const std::string path = programFolder() + fileName;
+    static const ostrelline::loader::Vst2Library library(vstPath());
 #if defined(_WIN32)
-    HMODULE module = LoadLibraryA(path.c_str());
-    if (module == nullptr) {
-        error_ = path + ": LoadLibrary error " + std::to_string(GetLastError());
-        return;
-    }
-    handle_ = module;
-    watchModule(module);
-    entry_ = reinterpret_cast<vst::PluginEntryProc>(reinterpret_cast<void*>(GetProcAddress(module, "VSTPluginMain")));
-#else
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        error_ = dlerror();
-        return;
-    }
-    entry_ = reinterpret_cast<vst::PluginEntryProc>(dlsym(handle_, "VSTPluginMain"));
+    static const bool watched = [] {
+        if (library.opened())
+            watchModule(GetModuleHandleA(OSTRELLINE_VST_FILE));
+        return true;
+    }();
+    (void)watched;
 #endif
-    if (entry_ == nullptr)
-        error_ = path + ": no VSTPluginMain";
-}
-
-VstLibrary::~VstLibrary()
-{
-    if (handle_ == nullptr)
-        return;
-#if defined(_WIN32)
-    FreeLibrary(static_cast<HMODULE>(handle_));
-#else
-    dlclose(handle_);
-#endif
-}
-
-VstLibrary& vstLibrary()
-{
-    static VstLibrary library(vstFileName());
     return library;
 }
 
-VstInstance::VstInstance(const VstLibrary& library)
+VstInstance::VstInstance(const ostrelline::loader::Vst2Library& library)
 {
-    if (library.entry() != nullptr)
-        effect_ = library.entry()(hostCallback);
+    effect_ = library.instantiate(hostCallback);
     if (effect_ != nullptr)
         dispatch(vst::effOpen);
 }

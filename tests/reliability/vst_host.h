@@ -1,8 +1,9 @@
-// A minimal VST 2.4 host: loads the deliverable that lies beside this test
-// program by path, as a host loads a plug-in, and drives its instances only
+// A minimal VST 2.4 host: the deliverable that lies beside this test program,
+// loaded by path as a host loads a plug-in, and its instances driven only
 // through the AEffect record.
 #pragma once
 
+#include "loader/vst2.h"
 #include "vst/interface/aeffect.h"
 
 #include <atomic>
@@ -15,33 +16,15 @@ namespace reliability {
 // Calls the plug-in made to the host callback, other than the version query.
 extern std::atomic<int> unexpectedHostCalls;
 
-class VstLibrary {
-public:
-    // The file name is the deliverable's (Ostrelline.so, Ostrelline64.dll,
-    // Ostrelline32.dll), looked up in this program's own folder.
-    explicit VstLibrary(const std::string& fileName);
-    ~VstLibrary();
-    VstLibrary(const VstLibrary&) = delete;
-    VstLibrary& operator=(const VstLibrary&) = delete;
-
-    bool loaded() const { return entry_ != nullptr; }
-    const std::string& error() const { return error_; }
-    vst::PluginEntryProc entry() const { return entry_; }
-    void* handle() const { return handle_; }
-
-private:
-    void* handle_ = nullptr;
-    vst::PluginEntryProc entry_ = nullptr;
-    std::string error_;
-};
-
-// The library every test of this program shares, loaded on first use.
-VstLibrary& vstLibrary();
+// The deliverable beside this program, loaded on first use and shared by
+// every test of the program; on Windows its imports go through the path
+// probe.
+const ostrelline::loader::Vst2Library& vstLibrary();
 
 // One instance, opened through the entry and closed with effClose.
 class VstInstance {
 public:
-    explicit VstInstance(const VstLibrary& library);
+    explicit VstInstance(const ostrelline::loader::Vst2Library& library);
     ~VstInstance();
     VstInstance(const VstInstance&) = delete;
     VstInstance& operator=(const VstInstance&) = delete;
@@ -68,7 +51,8 @@ private:
     vst::AEffect* effect_ = nullptr;
 };
 
-// The deliverable's file name for this build.
-const char* vstFileName();
+// The deliverable of this build (Ostrelline.so, Ostrelline64.dll or
+// Ostrelline32.dll) in this program's folder.
+std::string vstPath();
 
 } // namespace reliability

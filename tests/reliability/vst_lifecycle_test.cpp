@@ -31,7 +31,7 @@ bool allClean(const std::vector<float>& samples)
 
 TEST(VstLifecycle, AThousandInstancesOpenedProcessedAndClosedInARow)
 {
-    VstLibrary& library = vstLibrary();
+    const ostrelline::loader::Vst2Library& library = vstLibrary();
     ASSERT_TRUE(library.loaded()) << library.error();
     SignalSource noise(Signal::noise);
     StereoBlock block(kBlock);
@@ -50,7 +50,7 @@ TEST(VstLifecycle, AThousandInstancesOpenedProcessedAndClosedInARow)
 
 TEST(VstLifecycle, SixtyFourInstancesAliveAtOnceKeepTheirOwnValues)
 {
-    VstLibrary& library = vstLibrary();
+    const ostrelline::loader::Vst2Library& library = vstLibrary();
     ASSERT_TRUE(library.loaded()) << library.error();
     constexpr int kAlive = 64;
     std::vector<std::unique_ptr<VstInstance>> instances;
@@ -91,7 +91,7 @@ TEST(VstLifecycle, SixtyFourInstancesAliveAtOnceKeepTheirOwnValues)
 // the other's blocks; the other must not notice, down to the last bit.
 TEST(VstLifecycle, InstancesShareNoStateButTheRandomGenerator)
 {
-    VstLibrary& library = vstLibrary();
+    const ostrelline::loader::Vst2Library& library = vstLibrary();
     ASSERT_TRUE(library.loaded()) << library.error();
     constexpr int kBlocks = 24;
     const float settings[4] = {0.8f, 0.3f, 0.6f, 1.0f};
@@ -143,7 +143,7 @@ TEST(VstLifecycle, InstancesShareNoStateButTheRandomGenerator)
 // produces exactly what an undisturbed one produces.
 TEST(VstLifecycle, SuspendResumeBetweenBlocksChangesNothing)
 {
-    VstLibrary& library = vstLibrary();
+    const ostrelline::loader::Vst2Library& library = vstLibrary();
     ASSERT_TRUE(library.loaded()) << library.error();
     const vst::VstInt32 sizes[] = {1, 17, 512, 2, 4096, 32, 0, 64, 8192};
     auto run = [&](bool disturbed) {
@@ -180,7 +180,7 @@ TEST(VstLifecycle, SuspendResumeBetweenBlocksChangesNothing)
 // without a reset in between.
 TEST(VstLifecycle, RateChangesBetweenBlocksKeepTheOutputClean)
 {
-    VstLibrary& library = vstLibrary();
+    const ostrelline::loader::Vst2Library& library = vstLibrary();
     ASSERT_TRUE(library.loaded()) << library.error();
     VstInstance instance(library);
     const float rates[] = {44100.0f, 8000.0f, 384000.0f, 22050.0f, 192000.0f, 48000.0f, 88200.0f, 176400.0f,
@@ -204,7 +204,7 @@ TEST(VstLifecycle, RateChangesBetweenBlocksKeepTheOutputClean)
 TEST(VstLifecycle, TheLibraryLoadsAndUnloadsRepeatedly)
 {
     for (int i = 0; i < 20; ++i) {
-        VstLibrary library(vstFileName());
+        ostrelline::loader::Vst2Library library(vstPath());
         ASSERT_TRUE(library.loaded()) << library.error();
         VstInstance first(library);
         VstInstance second(library);

@@ -5,6 +5,7 @@
 // layout and numbers come from the shared interface header; nothing of the
 // plug-in's own code is linked in. The engine is linked only as the reference
 // that the audio must match bit for bit.
+#include "loader/vst2.h"
 #include "vst/interface/aeffect.h"
 
 #include "engine/coefficients.h"
@@ -23,14 +24,6 @@
 #include <string>
 #include <vector>
 
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX // keeps std::numeric_limits<...>::min() usable
-#endif
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 using ostrelline::testing::fromBits32;
 using ostrelline::testing::toBits32;
@@ -41,52 +34,11 @@ using namespace vst;
 
 // ---- loading ---------------------------------------------------------------
 
-struct LoadedPlugin {
-    PluginEntryProc vstPluginMain = nullptr;
-    PluginEntryProc main = nullptr;
-    std::string error;
-};
-
-template <typename Symbol>
-PluginEntryProc entryFrom(Symbol symbol)
-{
-    PluginEntryProc entry = nullptr;
-    static_assert(sizeof symbol == sizeof entry);
-    std::memcpy(&entry, &symbol, sizeof entry);
-    return entry;
-}
-
 // Loaded once and kept for the process, as hosts keep a plug-in they scanned.
-const LoadedPlugin& plugin()
+const ostrelline::loader::Vst2Library& plugin()
 {
-    static const LoadedPlugin loaded = [] {
-        LoadedPlugin p;
-        std::string path = OSTRELLINE_PLUGIN_PATH;
-#if defined(_WIN32)
-        // Wine shows the Unix root as drive Z:.
-        if (!path.empty() && path[0] == '/') {
-            std::replace(path.begin(), path.end(), '/', '\\');
-            path = "Z:" + path;
-        }
-        HMODULE module = LoadLibraryA(path.c_str());
-        if (module == nullptr) {
-            p.error = path + ": LoadLibrary error " + std::to_string(GetLastError());
-            return p;
-        }
-        p.vstPluginMain = entryFrom(GetProcAddress(module, "VSTPluginMain"));
-        p.main = entryFrom(GetProcAddress(module, "main"));
-#else
-        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            p.error = dlerror();
-            return p;
-        }
-        p.vstPluginMain = entryFrom(dlsym(module, "VSTPluginMain"));
-        p.main = entryFrom(dlsym(module, "main"));
-#endif
-        return p;
-    }();
-    return loaded;
+    static const ostrelline::loader::Vst2Library library(OSTRELLINE_PLUGIN_PATH);
+    return library;
 }
 
 // ---- the host callback ------------------------------------------------------
@@ -127,7 +79,7 @@ struct Bytes {
 
 class Instance {
 public:
-    explicit Instance(PluginEntryProc entry = plugin().vstPluginMain) : effect_(entry(recordingHost)) {}
+    explicit Instance(PluginEntryProc entry = plugin().vstPluginMain()) : effect_(entry(recordingHost)) {}
     ~Instance()
     {
         if (effect_ != nullptr) {
@@ -203,8 +155,8 @@ class VstHost : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(plugin().error, "");
-        ASSERT_NE(plugin().vstPluginMain, nullptr);
+        ASSERT_EQ(plugin().error(), "");
+        ASSERT_NE(plugin().vstPluginMain(), nullptr);
         hostCalls.clear();
         hostVersion = 2400;
     }
@@ -225,9 +177,9 @@ protected:
 
 TEST_F(VstHost, BothExportedNamesAreTheOneEntry)
 {
-    EXPECT_NE(plugin().main, nullptr);
-    EXPECT_EQ(plugin().main, plugin().vstPluginMain);
-    Instance viaMain(plugin().main);
+    EXPECT_NE(plugin().legacyMain(), nullptr);
+    EXPECT_EQ(plugin().legacyMain(), plugin().vstPluginMain());
+    Instance viaMain(plugin().legacyMain());
     ASSERT_NE(viaMain.get(), nullptr);
     EXPECT_EQ(viaMain->magic, kEffectMagic);
 }
@@ -241,7 +193,7 @@ TEST_F(VstHost, TheVersionAnswerDecidesWhetherAnInstanceIsMade)
     for (const auto& c : cases) {
         hostVersion = c.answer;
         hostCalls.clear();
-        for (PluginEntryProc entry : {plugin().vstPluginMain, plugin().main}) {
+        for (PluginEntryProc entry : {plugin().vstPluginMain(), plugin().legacyMain()}) {
             Instance instance(entry);
             EXPECT_EQ(instance.get() != nullptr, c.instance) << "host version " << c.answer;
         }
@@ -251,8 +203,8 @@ TEST_F(VstHost, TheVersionAnswerDecidesWhetherAnInstanceIsMade)
 
 TEST_F(VstHost, WithoutAHostCallbackThereIsNoInstance)
 {
-    EXPECT_EQ(plugin().vstPluginMain(nullptr), nullptr);
-    EXPECT_EQ(plugin().main(nullptr), nullptr);
+    EXPECT_EQ(plugin().vstPluginMain()(nullptr), nullptr);
+    EXPECT_EQ(plugin().legacyMain()(nullptr), nullptr);
 }
 
 TEST_F(VstHost, TheRecordShowsTheDeclaredIdentityAndNothingElse)
