@@ -7,10 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace reliability {
@@ -53,70 +52,37 @@ TEST_F(AuThreads, ValuesSetFromAnotherThreadEveryCallTakeEffectAtTheNextCall)
     EXPECT_EQ(0, std::memcmp(oneThread.data(), twoThreads.data(), oneThread.size() * sizeof(float)));
 }
 
-// Nothing synchronises the three threads but the unit's own storage: the
-// automation thread writes every 32 frames of the audio thread's progress,
-// a third reads the values and their descriptions as a host's panel does.
+// Automation, a host's panel and the audio at once (runFreely); the values
+// written last are the ones kept.
 TEST_F(AuThreads, AutomationPanelAndRenderRunTogetherCleanly)
 {
     autest::Unit unit;
     ASSERT_EQ(unit.Configure(96000.0, 2, 512), noErr);
-    std::atomic<long long> framesDone{0};
-    std::atomic<bool> finished{false};
-    std::atomic<int> lastStep{-1};
-    std::thread automation([&] {
-        long long nextAt = 0;
-        int step = 0;
-        while (!finished.load(std::memory_order_relaxed)) {
-            if (framesDone.load(std::memory_order_relaxed) < nextAt) {
-                std::this_thread::yield();
-                continue;
-            }
-            for (int p = 0; p < 4; ++p)
-                unit.SetParameter(p, automationValue(step, p));
-            lastStep.store(step, std::memory_order_relaxed);
-            ++step;
-            nextAt += kStep;
-        }
-    });
-    std::atomic<long long> reads{0};
-    std::thread panel([&] {
-        while (!finished.load(std::memory_order_relaxed)) {
-            for (AudioUnitParameterID p = 0; p < 4; ++p) {
-                const float value = unit.Parameter(p);
-                if (!(value >= 0.0f && value <= 1.0f))
-                    std::abort();
-                AudioUnitParameterInfo info{};
-                UInt32 size = sizeof info;
-                AudioUnitGetProperty(unit.get(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, p, &info,
-                                     &size);
-            }
-            reads.fetch_add(1, std::memory_order_relaxed);
-        }
-    });
-
     SignalSource noise(Signal::noise, 4);
     std::vector<float> left(512), right(512), outLeft(512), outRight(512);
-    bool clean = true;
-    const UInt32 sizes[] = {512, 32, 1, 100, 333, 64};
-    for (int b = 0; b < 1200; ++b) {
-        const UInt32 frames = sizes[b % 6];
-        noise.fill(left.data(), frames);
-        noise.fill(right.data(), frames);
-        clean = clean && unit.RenderChannels({left.data(), right.data()}, {outLeft.data(), outRight.data()}, frames) == noErr;
-        for (UInt32 i = 0; i < frames; ++i)
-            clean = clean && isCleanSample(outLeft[i]) && isCleanSample(outRight[i]);
-        framesDone.fetch_add(frames, std::memory_order_relaxed);
-    }
-    finished.store(true);
-    automation.join();
-    panel.join();
-
-    EXPECT_TRUE(clean);
-    EXPECT_GT(reads.load(), 0);
-    const int step = lastStep.load();
-    ASSERT_GE(step, 0);
+    const FreeRun run = runFreely(
+        [&](int p, float value) { unit.SetParameter(p, value); },
+        [&](int p) {
+            AudioUnitParameterInfo info{};
+            UInt32 size = sizeof info;
+            AudioUnitGetProperty(unit.get(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, p, &info,
+                                 &size);
+            return unit.Parameter(p);
+        },
+        [&](std::int32_t frames) {
+            noise.fill(left.data(), frames);
+            noise.fill(right.data(), frames);
+            bool clean = unit.RenderChannels({left.data(), right.data()}, {outLeft.data(), outRight.data()},
+                                             static_cast<UInt32>(frames)) == noErr;
+            for (std::int32_t i = 0; i < frames; ++i)
+                clean = clean && isCleanSample(outLeft[i]) && isCleanSample(outRight[i]);
+            return clean;
+        });
+    EXPECT_TRUE(run.clean);
+    EXPECT_GT(run.panelReads, 0);
+    ASSERT_GE(run.lastStep, 0);
     for (AudioUnitParameterID p = 0; p < 4; ++p)
-        EXPECT_EQ(unit.Parameter(p), automationValue(step, p));
+        EXPECT_EQ(unit.Parameter(p), automationValue(run.lastStep, p));
 }
 
 } // namespace

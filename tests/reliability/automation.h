@@ -2,6 +2,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <thread>
 
 namespace reliability {
@@ -44,6 +46,69 @@ void runInLockstep(int steps, bool twoThreads, Automate automate, Render render)
     }
     if (automation.joinable())
         automation.join();
+}
+
+// What a free run saw: whether every block was clean, how many passes the
+// panel made, and the last automation step written (-1 for none).
+struct FreeRun {
+    bool clean = true;
+    long long panelReads = 0;
+    int lastStep = -1;
+};
+
+// Three threads and nothing to synchronise them but the plug-in's own
+// storage: the caller's renders blocks of varying sizes (render(frames)
+// answers whether the block was clean) and publishes its progress, a second
+// writes all four values through set(parameter, value) every 32 frames of
+// that progress, and a third reads them back through read(parameter), with
+// whatever text a host's panel shows, as fast as it can.
+template <class Set, class Read, class Render>
+FreeRun runFreely(Set set, Read read, Render render)
+{
+    constexpr std::int32_t kAutomationStep = 32;
+    constexpr std::int32_t kSizes[] = {512, 32, 1, 100, 333, 64};
+    constexpr int kBlocks = 1200;
+    std::atomic<long long> framesDone{0};
+    std::atomic<bool> finished{false};
+    std::atomic<int> lastStep{-1};
+    std::atomic<long long> reads{0};
+    std::thread automation([&] {
+        long long nextAt = 0;
+        int step = 0;
+        while (!finished.load(std::memory_order_relaxed)) {
+            if (framesDone.load(std::memory_order_relaxed) < nextAt) {
+                std::this_thread::yield();
+                continue;
+            }
+            for (int p = 0; p < 4; ++p)
+                set(p, automationValue(step, p));
+            lastStep.store(step, std::memory_order_relaxed);
+            ++step;
+            nextAt += kAutomationStep;
+        }
+    });
+    std::thread panel([&] {
+        while (!finished.load(std::memory_order_relaxed)) {
+            for (int p = 0; p < 4; ++p) {
+                const float value = read(p);
+                if (!(value >= 0.0f && value <= 1.0f))
+                    std::abort();
+            }
+            reads.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    FreeRun run;
+    for (int b = 0; b < kBlocks; ++b) {
+        const std::int32_t frames = kSizes[b % 6];
+        run.clean = render(frames) && run.clean;
+        framesDone.fetch_add(frames, std::memory_order_relaxed);
+    }
+    finished.store(true);
+    automation.join();
+    panel.join();
+    run.panelReads = reads.load();
+    run.lastStep = lastStep.load();
+    return run;
 }
 
 } // namespace reliability

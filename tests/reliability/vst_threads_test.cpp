@@ -114,71 +114,36 @@ TEST_F(VstThreads, AValueWrittenDuringABlockChangesWholeBlocksOnly)
     RecordProperty("blocksThatTookTheNewValue", sawNew);
 }
 
-// Free-running: the audio thread publishes how far it has got, the
-// automation thread writes all four values every 32 frames of that progress
-// and a third thread reads them and their display texts the way a host's
-// interface does. Nothing synchronises them but the plug-in's own storage.
+// Automation, a host's panel and the audio at once (runFreely); the values
+// written last are the ones kept.
 TEST_F(VstThreads, AutomationDisplayAndAudioRunTogetherCleanly)
 {
     VstInstance instance(vstLibrary());
     instance.configure(96000.0f, 512);
-    std::atomic<long long> framesDone{0};
-    std::atomic<bool> finished{false};
-    std::atomic<int> lastStep{-1};
-    constexpr vst::VstInt32 kBlocksToRun = 1200;
-
-    std::thread automation([&] {
-        long long nextAt = 0;
-        int step = 0;
-        while (!finished.load(std::memory_order_relaxed)) {
-            if (framesDone.load(std::memory_order_relaxed) < nextAt) {
-                std::this_thread::yield();
-                continue;
-            }
-            for (int p = 0; p < 4; ++p)
-                instance.setParameter(p, automationValue(step, p));
-            lastStep.store(step, std::memory_order_relaxed);
-            ++step;
-            nextAt += kAutomationStep;
-        }
-    });
-    std::atomic<long long> reads{0};
-    std::thread display([&] {
-        char text[vst::kVstMaxParamStrLen + 1];
-        while (!finished.load(std::memory_order_relaxed)) {
-            for (int p = 0; p < 4; ++p) {
-                const float value = instance.getParameter(p);
-                if (!(value >= 0.0f && value <= 1.0f))
-                    std::abort();
-                instance.dispatch(vst::effGetParamDisplay, p, 0, text);
-            }
-            reads.fetch_add(1, std::memory_order_relaxed);
-        }
-    });
-
     SignalSource noise(Signal::noise, 4);
     std::vector<float> left(512), right(512), outLeft(512), outRight(512);
-    bool clean = true;
-    const vst::VstInt32 sizes[] = {512, 32, 1, 100, 333, 64};
-    for (int b = 0; b < kBlocksToRun; ++b) {
-        const vst::VstInt32 frames = sizes[b % 6];
-        noise.fill(left.data(), frames);
-        noise.fill(right.data(), frames);
-        instance.process(left.data(), right.data(), outLeft.data(), outRight.data(), frames);
-        for (vst::VstInt32 i = 0; i < frames; ++i)
-            clean = clean && isCleanSample(outLeft[i]) && isCleanSample(outRight[i]);
-        framesDone.fetch_add(frames, std::memory_order_relaxed);
-    }
-    finished.store(true);
-    automation.join();
-    display.join();
-
-    EXPECT_TRUE(clean);
-    EXPECT_GT(reads.load(), 0);
-    const int step = lastStep.load();
-    ASSERT_GE(step, 0);
+    const FreeRun run = runFreely(
+        [&](int p, float value) { instance.setParameter(p, value); },
+        [&](int p) {
+            char text[vst::kVstMaxParamStrLen + 1];
+            const float value = instance.getParameter(p);
+            instance.dispatch(vst::effGetParamDisplay, p, 0, text);
+            return value;
+        },
+        [&](vst::VstInt32 frames) {
+            noise.fill(left.data(), frames);
+            noise.fill(right.data(), frames);
+            instance.process(left.data(), right.data(), outLeft.data(), outRight.data(), frames);
+            bool clean = true;
+            for (vst::VstInt32 i = 0; i < frames; ++i)
+                clean = clean && isCleanSample(outLeft[i]) && isCleanSample(outRight[i]);
+            return clean;
+        });
+    EXPECT_TRUE(run.clean);
+    EXPECT_GT(run.panelReads, 0);
+    ASSERT_GE(run.lastStep, 0);
     for (int p = 0; p < 4; ++p)
-        EXPECT_EQ(instance.getParameter(p), automationValue(step, p));
+        EXPECT_EQ(instance.getParameter(p), automationValue(run.lastStep, p));
 }
 
 } // namespace
