@@ -346,26 +346,6 @@ TEST(AuRender, SilentInputIsMarkedSilentAndClearedUnlessProcessedInPlace)
     }
 }
 
-TEST(AuRender, ANonFiniteSampleSpoilsOnlyItsOwnCall)
-{
-    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-        SCOPED_TRACE(bad);
-        Rig rig(44100.0, 2, false, true, 512, 19);
-        rig.input[1][40] = bad;
-        rig.source = Source(rig.input);
-        const Rendered spoilt = rig.Next(256);
-        ASSERT_EQ(noErr, spoilt.status);
-        EXPECT_TRUE(SameBits(rig.Expected(256), spoilt.channels));
-        EXPECT_TRUE(std::isnan(spoilt.channels[1][255]));
-        EXPECT_TRUE(std::isfinite(spoilt.channels[0][255])) << "the other channel is untouched";
-        const Rendered next = rig.Next(256);
-        ASSERT_EQ(noErr, next.status);
-        EXPECT_TRUE(SameBits(rig.Expected(256), next.channels));
-        for (float sample : next.channels[1])
-            ASSERT_TRUE(std::isfinite(sample));
-    }
-}
-
 TEST(AuRender, RequestsThatCannotBeRenderedSafelyAreRefused)
 {
     Rig rig(44100.0, 2, false, false, 5000, 20);

@@ -102,7 +102,11 @@ TEST(Cascade, ChannelsWithTheSameInputStayIdentical)
     }
 }
 
-TEST(Cascade, RecoveryClearsOnlyAPoisonedChannelAndKeepsItsWord)
+// The one definition of the recovery after a bad sample; the block loops of
+// both front ends call it (their own tests show that they do). A channel with
+// a memory that is not finite or beyond the limit is cleared, word kept, and
+// then runs exactly as a fresh one; every other channel is left alone.
+TEST(Cascade, RecoveryClearsExactlyTheUnusableChannelsAndKeepsTheirWord)
 {
     const EqCoefficients c = computeCoefficients(44100.0, 0.7f, 0.3f, 0.6f, 0.4f);
     const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
@@ -133,10 +137,8 @@ TEST(Cascade, RecoveryClearsOnlyAPoisonedChannelAndKeepsItsWord)
     const ChannelState before = healthy;
     recoverFilterMemories(healthy);
     EXPECT_EQ(0, std::memcmp(&healthy, &before, sizeof healthy));
-}
 
-TEST(Cascade, RecoveryLimitIsInclusiveAndAppliesToEveryMemory)
-{
+    // The limit is inclusive and watches every memory of every bank.
     struct Case { int bank; bool slew; double value; bool cleared; };
     const Case cases[] = {
         {0, false, kMemoryLimit, false},

@@ -107,7 +107,7 @@ TEST(MonoKernel, ResetClearsTheMemoriesAndDrawsAFreshWord)
     EXPECT_NE(state.noise, word);
 }
 
-TEST(MonoKernel, AnEmptyCallChangesNothingAndABadSampleOnlyItsCall)
+TEST(MonoKernel, AnEmptyCallChangesNothing)
 {
     const EqCoefficients c = computeCoefficients(48000.0, 0.3f, 0.6f, 0.2f, 0.8f);
     ChannelState state;
@@ -118,14 +118,6 @@ TEST(MonoKernel, AnEmptyCallChangesNothingAndABadSampleOnlyItsCall)
     const ChannelState before = state;
     processChannel(state, c, nullptr, nullptr, 0, 1);
     EXPECT_EQ(0, std::memcmp(&state, &before, sizeof state));
-
-    std::vector<float> bad(in.begin(), in.begin() + 64);
-    bad[10] = std::nanf("");
-    processChannel(state, c, bad.data(), out.data(), 64, 1);
-    EXPECT_TRUE(std::isnan(out[63]));
-    processChannel(state, c, in.data(), out.data(), 64, 1);
-    for (int i = 0; i < 64; ++i)
-        ASSERT_TRUE(std::isfinite(out[i])) << i;
 }
 
 } // namespace

@@ -227,55 +227,5 @@ TEST(Stereo, SilenceInGivesATinyPositiveSignalOut)
     }
 }
 
-// A huge finite sample need not make its own block's output non-finite; a
-// non-finite one does.
-template <typename T>
-void expectRecoveryAfterABadSample(T bad)
-{
-    const EqCoefficients c = computeCoefficients(48000.0, 0.6f, 0.4f, 0.7f, 0.3f);
-    StereoState state = stateWithWords(0xFFFFFFD7u, 0xFFFFB7DDu);
-    Stereo<T> in = testSignal<T>(256, 21);
-    in.left[100] = bad;
-    in.left[101] = -bad; // opposite extremes overflow the memories
-    Stereo<T> out = processInBlocks(state, c, in, {256});
-    if (!std::isfinite(bad)) {
-        EXPECT_FALSE(std::isfinite(out.left[200]));
-    }
-    for (std::size_t i = 0; i < 256; ++i)
-        ASSERT_TRUE(std::isfinite(out.right[i])) << "the right channel is untouched";
-
-    // The left channel starts the next block from zeroed memories, its word
-    // kept, exactly as if it were fresh.
-    EXPECT_TRUE(filterMemoriesUsable(state.left));
-    StereoState expectedState = state;
-    expectedState.left = ChannelState{};
-    expectedState.left.noise = state.left.noise;
-    const Stereo<T> next = testSignal<T>(256, 22);
-    out = processInBlocks(state, c, next, {256});
-    const Stereo<T> expected = processInBlocks(expectedState, c, next, {256});
-    EXPECT_EQ(0, std::memcmp(out.left.data(), expected.left.data(), sizeof(T) * 256));
-    EXPECT_EQ(0, std::memcmp(out.right.data(), expected.right.data(), sizeof(T) * 256));
-    for (std::size_t i = 0; i < 256; ++i)
-        ASSERT_TRUE(std::isfinite(out.left[i])) << i;
-}
-
-TEST(StereoFloat, ANonFiniteOrHugeSamplePoisonsOnlyItsBlock)
-{
-    expectRecoveryAfterABadSample(std::numeric_limits<float>::quiet_NaN());
-    expectRecoveryAfterABadSample(std::numeric_limits<float>::infinity());
-    expectRecoveryAfterABadSample(-std::numeric_limits<float>::infinity());
-    expectRecoveryAfterABadSample(std::numeric_limits<float>::max());
-    expectRecoveryAfterABadSample(1e30f);
-}
-
-TEST(StereoDouble, ANonFiniteOrHugeSamplePoisonsOnlyItsBlock)
-{
-    expectRecoveryAfterABadSample(std::numeric_limits<double>::quiet_NaN());
-    expectRecoveryAfterABadSample(std::numeric_limits<double>::infinity());
-    expectRecoveryAfterABadSample(std::numeric_limits<double>::max());
-    expectRecoveryAfterABadSample(1e300);
-    expectRecoveryAfterABadSample(1e20);
-}
-
 } // namespace
 } // namespace ostrelline

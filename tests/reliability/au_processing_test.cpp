@@ -1,8 +1,9 @@
 // The Audio Unit through every rate and block size, with noise, silence and
 // a full-scale square: clean output, every frame written and none beyond,
 // and a render path that neither allocates nor locks. Then bad samples in
-// the middle of a render call, against an instance seeded alike.
+// the middle of a render call (bad_samples.h).
 #include "au_host.h"
+#include "bad_samples.h"
 #include "path_probe.h"
 #include "signals.h"
 
@@ -117,25 +118,9 @@ INSTANTIATE_TEST_SUITE_P(EveryRate, AuRatesAndBlocks, ::testing::ValuesIn(kRates
                              return std::to_string(static_cast<long>(info.param)) + "Hz";
                          });
 
-// As for the VST front end: the bad sample may damage its own channel from
-// its frame on in that call; the other channel, and everything before it,
-// match an instance seeded alike bit for bit, and the next call is clean.
-struct AuBadSample {
-    const char* name;
-    float value;
-    bool cleared; // it puts the memories beyond any audio level, so the engine clears them
-};
-
-const AuBadSample kAuBadSamples[] = {
-    {"NaN", std::numeric_limits<float>::quiet_NaN(), true},
-    {"PlusInfinity", std::numeric_limits<float>::infinity(), true},
-    {"MinusInfinity", -std::numeric_limits<float>::infinity(), true},
-    {"LargestFinite", FLT_MAX, true},
-    {"HugeFinite", 1e30f, true},
-    {"Loud", 1e4f, false},
-};
-
-class AuBadSamples : public ::testing::TestWithParam<AuBadSample> {
+// The bad-sample scenario (bad_samples.h) through the Audio Unit, whose
+// samples are 32-bit floats.
+class AuBadSamples : public ::testing::TestWithParam<BadSampleCase> {
 protected:
     void SetUp() override
     {
@@ -146,48 +131,20 @@ protected:
 
 TEST_P(AuBadSamples, DamageStaysInItsChannelFromItsFrameAndTheNextCallIsClean)
 {
-    constexpr UInt32 kBlock = 512, kBadFrame = 200;
-    const autest::Parameters settings{1.0f, 0.2f, 0.9f, 1.0f};
+    const float* s = kBadSampleSettings;
     autest::Unit reference, subject;
     for (autest::Unit* unit : {&reference, &subject}) {
-        unit->SetParameters(settings);
+        unit->SetParameters({s[0], s[1], s[2], s[3]});
         std::srand(2024);
-        ASSERT_EQ(unit->Configure(44100.0, kChannels, kBlock), noErr);
+        ASSERT_EQ(unit->Configure(44100.0, kChannels, kBadBlock), noErr);
     }
-    SignalSource leftSource(Signal::noise, 7), rightSource(Signal::noise, 8);
-    std::vector<float> left(kBlock), right(kBlock), badLeft(kBlock);
-    std::vector<float> refLeft(kBlock), refRight(kBlock), outLeft(kBlock), outRight(kBlock);
-    for (int block = 0; block < 4; ++block) {
-        for (UInt32 i = 0; i < kBlock; ++i) {
-            left[i] = static_cast<float>(0.5 * leftSource.next());
-            right[i] = static_cast<float>(0.5 * rightSource.next());
-        }
-        badLeft = left;
-        if (block == 1)
-            badLeft[kBadFrame] = GetParam().value;
-        ASSERT_EQ(reference.RenderChannels({left.data(), right.data()}, {refLeft.data(), refRight.data()}, kBlock), noErr);
-        ASSERT_EQ(subject.RenderChannels({badLeft.data(), right.data()}, {outLeft.data(), outRight.data()}, kBlock), noErr);
-        SCOPED_TRACE("block " + std::to_string(block));
-        EXPECT_EQ(0, std::memcmp(refRight.data(), outRight.data(), kBlock * sizeof(float)))
-            << "the other channel changed";
-        const UInt32 sameUpTo = block == 0 ? kBlock : block == 1 ? kBadFrame : 0;
-        EXPECT_EQ(0, std::memcmp(refLeft.data(), outLeft.data(), sameUpTo * sizeof(float)))
-            << "output before the bad sample changed";
-        if (block < 2)
-            continue;
-        double peak = 0.0;
-        for (UInt32 i = 0; i < kBlock; ++i) {
-            ASSERT_TRUE(isCleanSample(outLeft[i])) << "frame " << i << ": " << outLeft[i];
-            peak = std::fmax(peak, std::fabs(outLeft[i]));
-        }
-        if (GetParam().cleared) {
-            EXPECT_LE(peak, 4.0) << "the memories still hold the bad sample";
-        }
-    }
+    expectDamageStaysInItsChannelAndBlock<float>(
+        GetParam(), [&](bool isSubject, float* left, float* right, float* outLeft, float* outRight) {
+            ASSERT_EQ(noErr, (isSubject ? subject : reference).RenderChannels({left, right}, {outLeft, outRight}, kBadBlock));
+        });
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AuBadSamples, ::testing::ValuesIn(kAuBadSamples),
-                         [](const ::testing::TestParamInfo<AuBadSample>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, AuBadSamples, ::testing::ValuesIn(badSampleCases(false)), badSampleCaseName);
 
 } // namespace
 } // namespace reliability
