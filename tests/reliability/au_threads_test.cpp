@@ -15,8 +15,6 @@
 namespace reliability {
 namespace {
 
-constexpr UInt32 kStep = 32;
-
 class AuThreads : public ::testing::Test {
 protected:
     void SetUp() override
@@ -28,23 +26,15 @@ protected:
 
 TEST_F(AuThreads, ValuesSetFromAnotherThreadEveryCallTakeEffectAtTheNextCall)
 {
-    constexpr int kSteps = 600;
     auto run = [&](bool twoThreads) {
         autest::Unit unit;
         std::srand(31);
-        EXPECT_EQ(unit.Configure(48000.0, 2, kStep), noErr);
-        SignalSource noise(Signal::noise, 99);
-        std::vector<float> left(kStep), right(kStep), outLeft(kStep), outRight(kStep), output;
-        runInLockstep(
-            kSteps, twoThreads, [&](int step) { unit.SetParameter(step % 4, automationValue(step, step % 4)); },
-            [&](int) {
-                noise.fill(left.data(), kStep);
-                noise.fill(right.data(), kStep);
-                EXPECT_EQ(unit.RenderChannels({left.data(), right.data()}, {outLeft.data(), outRight.data()}, kStep), noErr);
-                output.insert(output.end(), outLeft.begin(), outLeft.end());
-                output.insert(output.end(), outRight.begin(), outRight.end());
+        EXPECT_EQ(unit.Configure(48000.0, 2, kLockstepBlock), noErr);
+        return lockstepOutput(
+            twoThreads, [&](int p, float value) { unit.SetParameter(p, value); },
+            [&](const float* left, const float* right, float* outLeft, float* outRight) {
+                EXPECT_EQ(unit.RenderChannels({left, right}, {outLeft, outRight}, kLockstepBlock), noErr);
             });
-        return output;
     };
     const std::vector<float> oneThread = run(false);
     const std::vector<float> twoThreads = run(true);

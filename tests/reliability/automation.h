@@ -1,10 +1,13 @@
 // Automation as the threads tests of both front ends drive it.
 #pragma once
 
+#include "signals.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace reliability {
 
@@ -46,6 +49,30 @@ void runInLockstep(int steps, bool twoThreads, Automate automate, Render render)
     }
     if (automation.joinable())
         automation.join();
+}
+
+// The lockstep session both front ends are checked with: 600 blocks of 32
+// frames of noise, one value changed before each block (set(parameter,
+// value)), process(left, right, outLeft, outRight) rendering a block. The
+// output, left block then right block, must not depend on twoThreads.
+constexpr std::int32_t kLockstepBlock = 32;
+
+template <class Set, class Process>
+std::vector<float> lockstepOutput(bool twoThreads, Set set, Process process)
+{
+    SignalSource noise(Signal::noise, 99);
+    std::vector<float> left(kLockstepBlock), right(kLockstepBlock), outLeft(kLockstepBlock), outRight(kLockstepBlock);
+    std::vector<float> output;
+    runInLockstep(
+        600, twoThreads, [&](int step) { set(step % 4, automationValue(step, step % 4)); },
+        [&](int) {
+            noise.fill(left.data(), kLockstepBlock);
+            noise.fill(right.data(), kLockstepBlock);
+            process(left.data(), right.data(), outLeft.data(), outRight.data());
+            output.insert(output.end(), outLeft.begin(), outLeft.end());
+            output.insert(output.end(), outRight.begin(), outRight.end());
+        });
+    return output;
 }
 
 // What a free run saw: whether every block was clean, how many passes the

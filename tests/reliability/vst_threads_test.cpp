@@ -18,8 +18,6 @@
 namespace reliability {
 namespace {
 
-constexpr vst::VstInt32 kAutomationStep = 32;
-
 class VstThreads : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(vstLibrary().loaded()) << vstLibrary().error(); }
@@ -30,26 +28,15 @@ protected:
 // equal one thread doing the same in the same order.
 TEST_F(VstThreads, ValuesSetFromAnotherThreadEveryBlockTakeEffectAtTheNextBlock)
 {
-    constexpr int kSteps = 600;
     auto run = [&](bool twoThreads) {
         std::srand(31);
         VstInstance instance(vstLibrary());
-        instance.configure(48000.0f, kAutomationStep);
-        SignalSource noise(Signal::noise, 99);
-        std::vector<float> left(kAutomationStep), right(kAutomationStep);
-        std::vector<float> outLeft(kAutomationStep), outRight(kAutomationStep);
-        std::vector<float> output;
-        runInLockstep(
-            kSteps, twoThreads,
-            [&](int step) { instance.setParameter(step % 4, automationValue(step, step % 4)); },
-            [&](int) {
-                noise.fill(left.data(), kAutomationStep);
-                noise.fill(right.data(), kAutomationStep);
-                instance.process(left.data(), right.data(), outLeft.data(), outRight.data(), kAutomationStep);
-                output.insert(output.end(), outLeft.begin(), outLeft.end());
-                output.insert(output.end(), outRight.begin(), outRight.end());
+        instance.configure(48000.0f, kLockstepBlock);
+        return lockstepOutput(
+            twoThreads, [&](int p, float value) { instance.setParameter(p, value); },
+            [&](float* left, float* right, float* outLeft, float* outRight) {
+                instance.process(left, right, outLeft, outRight, kLockstepBlock);
             });
-        return output;
     };
     const std::vector<float> oneThread = run(false);
     const std::vector<float> twoThreads = run(true);
