@@ -25,6 +25,31 @@ std::string BuffersName(Buffers buffers)
     return "?";
 }
 
+// Events for the global parameters.
+AudioUnitParameterEvent Immediate(AudioUnitParameterID id, UInt32 offset, float value)
+{
+    AudioUnitParameterEvent event{};
+    event.scope = kAudioUnitScope_Global;
+    event.parameter = id;
+    event.eventType = kParameterEvent_Immediate;
+    event.eventValues.immediate.bufferOffset = offset;
+    event.eventValues.immediate.value = value;
+    return event;
+}
+
+AudioUnitParameterEvent Ramp(AudioUnitParameterID id, SInt32 start, UInt32 duration, float from, float to)
+{
+    AudioUnitParameterEvent event{};
+    event.scope = kAudioUnitScope_Global;
+    event.parameter = id;
+    event.eventType = kParameterEvent_Ramped;
+    event.eventValues.ramp.startBufferOffset = start;
+    event.eventValues.ramp.durationInFrames = duration;
+    event.eventValues.ramp.startValue = from;
+    event.eventValues.ramp.endValue = to;
+    return event;
+}
+
 // An initialised instance with its input attached, and the oracle that
 // matches it.
 struct Rig {
@@ -113,19 +138,10 @@ TEST(AuRender, NeutralSettingsGiveTheInputBackAlmostExactly)
 TEST(AuRender, AScheduledChangeTakesEffectAtItsOffset)
 {
     Rig rig(44100.0, 2, true, true, 1000, 9);
-    auto immediate = [](AudioUnitParameterID id, UInt32 offset, float value) {
-        AudioUnitParameterEvent event{};
-        event.scope = kAudioUnitScope_Global;
-        event.parameter = id;
-        event.eventType = kParameterEvent_Immediate;
-        event.eventValues.immediate.bufferOffset = offset;
-        event.eventValues.immediate.value = value;
-        return event;
-    };
     // Scheduled out of order; equal offsets keep their order.
     const AudioUnitParameterEvent events[] = {
-        immediate(0, 250, 0.0f), immediate(1, 100, 0.95f), immediate(3, 100, 0.1f), immediate(1, 100, 0.6f),
-        immediate(2, 0, 0.45f), immediate(2, 400, 0.8f),
+        Immediate(0, 250, 0.0f), Immediate(1, 100, 0.95f), Immediate(3, 100, 0.1f), Immediate(1, 100, 0.6f),
+        Immediate(2, 0, 0.45f), Immediate(2, 400, 0.8f),
     };
     ASSERT_EQ(noErr, AudioUnitScheduleParameters(rig.unit, events, 6));
     const Rendered out = rig.Next(400);
@@ -153,14 +169,7 @@ TEST(AuRender, AScheduledChangeTakesEffectAtItsOffset)
 TEST(AuRender, ARampStepsToItsStartValueAndThenToItsEndValue)
 {
     Rig rig(44100.0, 1, false, false, 300, 10);
-    AudioUnitParameterEvent ramp{};
-    ramp.scope = kAudioUnitScope_Global;
-    ramp.parameter = 3;
-    ramp.eventType = kParameterEvent_Ramped;
-    ramp.eventValues.ramp.startBufferOffset = 50;
-    ramp.eventValues.ramp.durationInFrames = 100;
-    ramp.eventValues.ramp.startValue = 0.3f;
-    ramp.eventValues.ramp.endValue = 0.8f;
+    const AudioUnitParameterEvent ramp = Ramp(3, 50, 100, 0.3f, 0.8f);
     ASSERT_EQ(noErr, AudioUnitScheduleParameters(rig.unit, &ramp, 1));
     const Rendered out = rig.Next(300);
     ASSERT_EQ(noErr, out.status);
@@ -182,14 +191,7 @@ TEST(AuRender, ARampPastTheEndOfTheCallCarriesItsEndIntoTheNextCall)
     for (bool scheduledAgain : {false, true}) {
         SCOPED_TRACE(scheduledAgain ? "scheduled again for the second call" : "scheduled once");
         Rig rig(44100.0, 1, false, false, 600, 11);
-        AudioUnitParameterEvent ramp{};
-        ramp.scope = kAudioUnitScope_Global;
-        ramp.parameter = 3;
-        ramp.eventType = kParameterEvent_Ramped;
-        ramp.eventValues.ramp.startBufferOffset = 50;
-        ramp.eventValues.ramp.durationInFrames = 400;
-        ramp.eventValues.ramp.startValue = 0.3f;
-        ramp.eventValues.ramp.endValue = 0.8f;
+        AudioUnitParameterEvent ramp = Ramp(3, 50, 400, 0.3f, 0.8f);
         ASSERT_EQ(noErr, AudioUnitScheduleParameters(rig.unit, &ramp, 1));
         const Rendered first = rig.Next(300);
         ASSERT_EQ(noErr, first.status);
@@ -226,12 +228,7 @@ TEST(AuRender, BadScheduledEventsAreRefusedAndNoneOfTheCallIsKept)
         AudioUnitParameterEvent bad;
         OSStatus expected;
     };
-    AudioUnitParameterEvent good{};
-    good.scope = kAudioUnitScope_Global;
-    good.parameter = 0;
-    good.eventType = kParameterEvent_Immediate;
-    good.eventValues.immediate.bufferOffset = 10;
-    good.eventValues.immediate.value = 0.9f;
+    const AudioUnitParameterEvent good = Immediate(0, 10, 0.9f);
     auto with = [&good](auto change) {
         AudioUnitParameterEvent e = good;
         change(e);
@@ -290,12 +287,7 @@ TEST(AuRender, ParameterChangesScheduledWhileBypassedAreKept)
 {
     Rig rig(44100.0, 1, false, true, 64, 15);
     ASSERT_EQ(noErr, rig.unit.Set(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, UInt32{1}));
-    AudioUnitParameterEvent event{};
-    event.scope = kAudioUnitScope_Global;
-    event.parameter = 1;
-    event.eventType = kParameterEvent_Immediate;
-    event.eventValues.immediate.bufferOffset = 20;
-    event.eventValues.immediate.value = 0.05f;
+    const AudioUnitParameterEvent event = Immediate(1, 20, 0.05f);
     ASSERT_EQ(noErr, AudioUnitScheduleParameters(rig.unit, &event, 1));
     ASSERT_EQ(noErr, rig.Next(64).status);
     EXPECT_EQ(0.05f, rig.unit.Parameter(1));

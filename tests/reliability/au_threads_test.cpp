@@ -48,8 +48,6 @@ TEST_F(AuThreads, AutomationPanelAndRenderRunTogetherCleanly)
 {
     autest::Unit unit;
     ASSERT_EQ(unit.Configure(96000.0, 2, 512), noErr);
-    SignalSource noise(Signal::noise, 4);
-    std::vector<float> left(512), right(512), outLeft(512), outRight(512);
     const FreeRun run = runFreely(
         [&](int p, float value) { unit.SetParameter(p, value); },
         [&](int p) {
@@ -59,14 +57,8 @@ TEST_F(AuThreads, AutomationPanelAndRenderRunTogetherCleanly)
                                  &size);
             return unit.Parameter(p);
         },
-        [&](std::int32_t frames) {
-            noise.fill(left.data(), frames);
-            noise.fill(right.data(), frames);
-            bool clean = unit.RenderChannels({left.data(), right.data()}, {outLeft.data(), outRight.data()},
-                                             static_cast<UInt32>(frames)) == noErr;
-            for (std::int32_t i = 0; i < frames; ++i)
-                clean = clean && isCleanSample(outLeft[i]) && isCleanSample(outRight[i]);
-            return clean;
+        [&](const float* left, const float* right, float* outLeft, float* outRight, std::int32_t frames) {
+            return unit.RenderChannels({left, right}, {outLeft, outRight}, static_cast<UInt32>(frames)) == noErr;
         });
     EXPECT_TRUE(run.clean);
     EXPECT_GT(run.panelReads, 0);

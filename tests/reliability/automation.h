@@ -84,13 +84,14 @@ struct FreeRun {
 };
 
 // Three threads and nothing to synchronise them but the plug-in's own
-// storage: the caller's renders blocks of varying sizes (render(frames)
-// answers whether the block was clean) and publishes its progress, a second
-// writes all four values through set(parameter, value) every 32 frames of
-// that progress, and a third reads them back through read(parameter), with
-// whatever text a host's panel shows, as fast as it can.
-template <class Set, class Read, class Render>
-FreeRun runFreely(Set set, Read read, Render render)
+// storage: the caller's renders stereo noise in blocks of varying sizes
+// (process(left, right, outLeft, outRight, frames) answers whether the call
+// succeeded) and publishes its progress, a second writes all four values
+// through set(parameter, value) every 32 frames of that progress, and a third
+// reads them back through read(parameter), with whatever text a host's panel
+// shows, as fast as it can.
+template <class Set, class Read, class Process>
+FreeRun runFreely(Set set, Read read, Process process)
 {
     constexpr std::int32_t kAutomationStep = 32;
     constexpr std::int32_t kSizes[] = {512, 32, 1, 100, 333, 64};
@@ -125,9 +126,15 @@ FreeRun runFreely(Set set, Read read, Render render)
         }
     });
     FreeRun run;
+    SignalSource noise(Signal::noise, 4);
+    std::vector<float> left(512), right(512), outLeft(512), outRight(512);
     for (int b = 0; b < kBlocks; ++b) {
         const std::int32_t frames = kSizes[b % 6];
-        run.clean = render(frames) && run.clean;
+        noise.fill(left.data(), frames);
+        noise.fill(right.data(), frames);
+        run.clean = process(left.data(), right.data(), outLeft.data(), outRight.data(), frames) && run.clean;
+        for (std::int32_t i = 0; i < frames; ++i)
+            run.clean = run.clean && isCleanSample(outLeft[i]) && isCleanSample(outRight[i]);
         framesDone.fetch_add(frames, std::memory_order_relaxed);
     }
     finished.store(true);
