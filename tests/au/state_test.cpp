@@ -226,12 +226,22 @@ TEST(AuState, AnAupresetFileWrittenToDiskReadsBack)
     EXPECT_EQ("Air", PresetName(restored));
 }
 
-struct Notes {
-    int presetChanges = 0;
+// An instance holding the given values with the user preset "Mine"
+// present, and a listener counting what the host hears of the present preset.
+struct Watched {
+    explicit Watched(const Parameters& values)
+    {
+        EXPECT_EQ(noErr, unit.SetParameters(values));
+        EXPECT_EQ(noErr, unit.Set(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, AUPreset{-1, CFSTR("Mine")}));
+        EXPECT_EQ(noErr, AudioUnitAddPropertyListener(unit, kAudioUnitProperty_PresentPreset, &Listener, this));
+    }
     static void Listener(void* refCon, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement)
     {
-        ++static_cast<Notes*>(refCon)->presetChanges;
+        ++static_cast<Watched*>(refCon)->presetChanges;
     }
+
+    Unit unit;
+    int presetChanges = 0;
 };
 
 TEST(AuState, MalformedDictionariesAreRefusedAndChangeNothing)
@@ -269,18 +279,15 @@ TEST(AuState, MalformedDictionariesAreRefusedAndChangeNothing)
     const Parameters before{0.6f, 0.7f, 0.8f, 0.9f};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Unit unit;
-        ASSERT_EQ(noErr, unit.SetParameters(before));
-        ASSERT_EQ(noErr, unit.Set(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, AUPreset{-1, CFSTR("Mine")}));
-        Notes notes;
-        ASSERT_EQ(noErr, AudioUnitAddPropertyListener(unit, kAudioUnitProperty_PresentPreset, &Notes::Listener, &notes));
+        Watched watched(before);
+        Unit& unit = watched.unit;
         CFPropertyListRef state = FromXml(c.xml);
         ASSERT_NE(nullptr, state);
         EXPECT_EQ(kAudioUnitErr_InvalidPropertyValue, unit.RestoreState(state));
         CFRelease(state);
         EXPECT_EQ(before, Values(unit));
         EXPECT_EQ("Mine", PresetName(unit));
-        EXPECT_EQ(0, notes.presetChanges);
+        EXPECT_EQ(0, watched.presetChanges);
     }
     Unit unit;
     EXPECT_EQ(kAudioUnitErr_InvalidPropertyValue, unit.RestoreState(nullptr));
@@ -327,11 +334,8 @@ TEST(AuState, WhatARestoreIgnoresOrDefaults)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Unit unit;
-        ASSERT_EQ(noErr, unit.SetParameters(unchanged));
-        ASSERT_EQ(noErr, unit.Set(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, AUPreset{-1, CFSTR("Mine")}));
-        Notes notes;
-        ASSERT_EQ(noErr, AudioUnitAddPropertyListener(unit, kAudioUnitProperty_PresentPreset, &Notes::Listener, &notes));
+        Watched watched(unchanged);
+        Unit& unit = watched.unit;
         CFPropertyListRef state = FromXml(c.dictionary.Xml());
         EXPECT_EQ(noErr, unit.RestoreState(state));
         CFRelease(state);
@@ -339,7 +343,7 @@ TEST(AuState, WhatARestoreIgnoresOrDefaults)
         for (int id = 0; id < 4; ++id)
             EXPECT_EQ(Bits(c.values[id]), Bits(now[id])) << "parameter " << id;
         EXPECT_EQ(c.name, PresetName(unit));
-        EXPECT_EQ(1, notes.presetChanges) << "the host hears that the present preset changed";
+        EXPECT_EQ(1, watched.presetChanges) << "the host hears that the present preset changed";
     }
 }
 

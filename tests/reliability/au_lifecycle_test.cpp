@@ -2,6 +2,7 @@
 // thousand and by the dozen, initialise, uninitialise and reset in cycles,
 // and instances that share nothing but the C runtime's rand().
 #include "au_host.h"
+#include "many_instances.h"
 #include "signals.h"
 
 #include <gtest/gtest.h>
@@ -64,19 +65,18 @@ TEST_F(AuLifecycle, AThousandInstancesOpenedRenderedAndClosedInARow)
 
 TEST_F(AuLifecycle, SixtyFourInstancesAliveAtOnceKeepTheirOwnValues)
 {
-    constexpr int kAlive = 64;
     std::vector<std::unique_ptr<autest::Unit>> units;
-    for (int i = 0; i < kAlive; ++i) {
+    for (int i = 0; i < kAliveAtOnce; ++i) {
         units.push_back(std::make_unique<autest::Unit>());
         ASSERT_TRUE(*units.back()) << "instance " << i;
         ASSERT_EQ(units.back()->Configure(48000.0, 1 + i % 3, kBlock), noErr);
-        units.back()->SetParameter(i % 4, static_cast<float>(i) / kAlive);
+        units.back()->SetParameter(i % 4, aliveValue(i, i % 4));
     }
     SignalSource square(Signal::square);
     std::vector<float> in(kBlock), out[3] = {std::vector<float>(kBlock), std::vector<float>(kBlock),
                                              std::vector<float>(kBlock)};
     for (int round = 0; round < 4; ++round)
-        for (int i = 0; i < kAlive; ++i) {
+        for (int i = 0; i < kAliveAtOnce; ++i) {
             square.fill(in.data(), kBlock);
             const UInt32 channels = 1 + i % 3;
             std::vector<const float*> inputs(channels, in.data());
@@ -88,16 +88,10 @@ TEST_F(AuLifecycle, SixtyFourInstancesAliveAtOnceKeepTheirOwnValues)
                 for (float sample : out[c])
                     ASSERT_TRUE(isCleanSample(sample));
         }
-    for (int i = 0; i < kAlive; ++i)
+    for (int i = 0; i < kAliveAtOnce; ++i)
         for (AudioUnitParameterID p = 0; p < 4; ++p)
-            EXPECT_EQ(units[i]->Parameter(p), p == static_cast<AudioUnitParameterID>(i % 4)
-                                                  ? static_cast<float>(i) / kAlive
-                                                  : 0.5f)
-                << "instance " << i << " parameter " << p;
-    for (int i = 0; i < kAlive; i += 2)
-        units[i].reset();
-    for (int i = kAlive - 1; i > 0; i -= 2)
-        units[i].reset();
+            EXPECT_EQ(units[i]->Parameter(p), aliveValue(i, static_cast<int>(p))) << "instance " << i << " parameter " << p;
+    closeOutOfOrder(units);
 }
 
 // Initialisation and reset draw the kernels' words from rand() in channel

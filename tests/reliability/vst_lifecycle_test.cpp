@@ -1,5 +1,6 @@
 // What hosts and validators do to instances: many in a row, many at once,
 // settings changed between blocks, the library loaded again and again.
+#include "many_instances.h"
 #include "signals.h"
 #include "vst_host.h"
 
@@ -52,15 +53,14 @@ TEST(VstLifecycle, SixtyFourInstancesAliveAtOnceKeepTheirOwnValues)
 {
     const ostrelline::loader::Vst2Library& library = vstLibrary();
     ASSERT_TRUE(library.loaded()) << library.error();
-    constexpr int kAlive = 64;
     std::vector<std::unique_ptr<VstInstance>> instances;
-    for (int i = 0; i < kAlive; ++i) {
+    for (int i = 0; i < kAliveAtOnce; ++i) {
         instances.push_back(std::make_unique<VstInstance>(library));
         ASSERT_TRUE(*instances.back()) << "instance " << i;
-        instances.back()->setParameter(i % 4, static_cast<float>(i) / kAlive);
+        instances.back()->setParameter(i % 4, aliveValue(i, i % 4));
     }
-    for (int i = 0; i < kAlive; ++i)
-        for (int j = i + 1; j < kAlive; ++j)
+    for (int i = 0; i < kAliveAtOnce; ++i)
+        for (int j = i + 1; j < kAliveAtOnce; ++j)
             ASSERT_NE(instances[i]->effect()->object, instances[j]->effect()->object);
 
     SignalSource square(Signal::square);
@@ -73,16 +73,10 @@ TEST(VstLifecycle, SixtyFourInstancesAliveAtOnceKeepTheirOwnValues)
                               kBlock);
             ASSERT_TRUE(allClean(block.outLeft) && allClean(block.outRight));
         }
-    for (int i = 0; i < kAlive; ++i)
+    for (int i = 0; i < kAliveAtOnce; ++i)
         for (int p = 0; p < 4; ++p)
-            EXPECT_EQ(instances[i]->getParameter(p), p == i % 4 ? static_cast<float>(i) / kAlive : 0.5f)
-                << "instance " << i << " parameter " << p;
-
-    // Closed in an order unlike the opening one.
-    for (int i = 0; i < kAlive; i += 2)
-        instances[i].reset();
-    for (int i = kAlive - 1; i > 0; i -= 2)
-        instances[i].reset();
+            EXPECT_EQ(instances[i]->getParameter(p), aliveValue(i, p)) << "instance " << i << " parameter " << p;
+    closeOutOfOrder(instances);
 }
 
 // Seeds come from the C runtime's rand(), which host and plug-in share, so a
