@@ -1,5 +1,5 @@
 // The Linux side of the probe; see path_probe.h for what each build counts.
-#include "path_probe.h"
+#include "path_probe_counts.h"
 
 #include <atomic>
 #include <cerrno>
@@ -26,39 +26,18 @@
 #endif
 #endif
 
+using namespace reliability::probe;
+
 namespace {
 
-std::atomic<bool> armed{false};
 std::atomic<pthread_t> armedThread{};
-std::atomic<std::uint64_t> allocationCount{0};
-std::atomic<std::uint64_t> releaseCount{0};
-std::atomic<std::uint64_t> lockCount{0};
-
-bool counting()
-{
-    return armed.load(std::memory_order_relaxed)
-           && pthread_equal(armedThread.load(std::memory_order_relaxed), pthread_self()) != 0;
-}
-
-void countAllocation()
-{
-    if (counting())
-        allocationCount.fetch_add(1, std::memory_order_relaxed);
-}
-
-void countRelease()
-{
-    if (counting())
-        releaseCount.fetch_add(1, std::memory_order_relaxed);
-}
-
-[[maybe_unused]] void countLock()
-{
-    if (counting())
-        lockCount.fetch_add(1, std::memory_order_relaxed);
-}
 
 } // namespace
+
+bool reliability::probe::onArmedThread()
+{
+    return pthread_equal(armedThread.load(std::memory_order_relaxed), pthread_self()) != 0;
+}
 
 namespace reliability {
 
@@ -96,21 +75,14 @@ void armProbe()
     if (!hooksInstalled.exchange(true))
         __sanitizer_install_malloc_and_free_hooks(sanitizerMallocHook, sanitizerFreeHook);
 #endif
-    allocationCount.store(0);
-    releaseCount.store(0);
-    lockCount.store(0);
+    clearCounts();
     armedThread.store(pthread_self());
     armed.store(true);
 }
 
 PathCounts disarmProbe()
 {
-    armed.store(false);
-    PathCounts counts;
-    counts.allocations = allocationCount.load();
-    counts.releases = releaseCount.load();
-    counts.locks = lockCount.load();
-    return counts;
+    return disarmAndCount();
 }
 
 } // namespace reliability

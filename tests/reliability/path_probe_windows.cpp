@@ -3,7 +3,7 @@
 // its imports from msvcrt.dll and KERNEL32.dll; rewriting those import table
 // entries puts a counter in front of every such call without touching the
 // plug-in's code.
-#include "path_probe.h"
+#include "path_probe_counts.h"
 
 #include <windows.h>
 
@@ -11,36 +11,20 @@
 #include <cstddef>
 #include <cstring>
 
+using namespace reliability::probe;
+
 namespace {
 
-std::atomic<bool> armed{false};
 std::atomic<DWORD> armedThread{0};
-std::atomic<std::uint64_t> allocationCount{0};
-std::atomic<std::uint64_t> releaseCount{0};
-std::atomic<std::uint64_t> lockCount{0};
 
-bool counting()
+} // namespace
+
+bool reliability::probe::onArmedThread()
 {
-    return armed.load(std::memory_order_relaxed) && armedThread.load(std::memory_order_relaxed) == GetCurrentThreadId();
+    return armedThread.load(std::memory_order_relaxed) == GetCurrentThreadId();
 }
 
-void countAllocation()
-{
-    if (counting())
-        allocationCount.fetch_add(1, std::memory_order_relaxed);
-}
-
-void countRelease()
-{
-    if (counting())
-        releaseCount.fetch_add(1, std::memory_order_relaxed);
-}
-
-void countLock()
-{
-    if (counting())
-        lockCount.fetch_add(1, std::memory_order_relaxed);
-}
+namespace {
 
 // The C runtime's entries use the C calling convention, KERNEL32's WINAPI.
 void*(__cdecl* nextMalloc)(std::size_t);
@@ -325,21 +309,14 @@ void watchModule(void* moduleHandle)
 
 void armProbe()
 {
-    allocationCount.store(0);
-    releaseCount.store(0);
-    lockCount.store(0);
+    clearCounts();
     armedThread.store(GetCurrentThreadId());
     armed.store(true);
 }
 
 PathCounts disarmProbe()
 {
-    armed.store(false);
-    PathCounts counts;
-    counts.allocations = allocationCount.load();
-    counts.releases = releaseCount.load();
-    counts.locks = lockCount.load();
-    return counts;
+    return disarmAndCount();
 }
 
 } // namespace reliability
