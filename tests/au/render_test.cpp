@@ -1,6 +1,7 @@
 // Rendering through the built library, compared bit for bit with the engine's
 // channel loop run directly: the kernels draw their words from rand() in
-// channel order, so a test that seeds rand() first knows them.
+// channel order, so a test that seeds rand() first knows them. One render is
+// held against the golden vectors instead, which share no code with either.
 #include "au_test.h"
 
 #include <cmath>
@@ -116,6 +117,47 @@ TEST(AuRender, EveryLayoutMatchesTheKernelsRunDirectly)
                 }
             }
         }
+    }
+}
+
+#include "engine/golden/golden_au_render.inc"
+
+std::vector<float> FromBits(const std::uint32_t* bits, std::size_t count)
+{
+    std::vector<float> out(count);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = ostrelline::testing::fromBits32(bits[i]);
+    return out;
+}
+
+// An oracle that shares no code with the unit: what the plain transcription
+// (make_golden.py) gives for two channels, rendered through the bundle in
+// calls of several sizes. The kernels' words come from rand() right after
+// srand(1), which the vectors assume is glibc's.
+TEST(AuRender, TheBundleReproducesTheGoldenVectors)
+{
+    std::srand(1);
+    const int draws[] = {std::rand(), std::rand()};
+    ASSERT_EQ(kAuRenderDraws[0], draws[0]) << "not the C runtime the vectors were written for";
+    ASSERT_EQ(kAuRenderDraws[1], draws[1]) << "not the C runtime the vectors were written for";
+    const std::size_t frames = std::size(kAuRenderIn0);
+    const Channels input{FromBits(kAuRenderIn0, frames), FromBits(kAuRenderIn1, frames)};
+    const Channels expected{FromBits(kAuRenderOut0, frames), FromBits(kAuRenderOut1, frames)};
+    Parameters values;
+    for (std::size_t p = 0; p < 4; ++p)
+        values[p] = ostrelline::testing::fromBits32(kAuRenderParameters[p]);
+    for (bool interleaved : {false, true}) {
+        SCOPED_TRACE(interleaved ? "interleaved" : "one buffer each");
+        Rig rig(kAuRenderRate, 2, interleaved, false, frames, 1, values);
+        rig.input = input;
+        rig.source = Source(rig.input);
+        Channels out;
+        for (UInt32 call : {64u, 1u, 300u, 0u, 335u}) {
+            const Rendered rendered = rig.Next(call);
+            ASSERT_EQ(noErr, rendered.status);
+            Append(out, rendered.channels);
+        }
+        EXPECT_TRUE(SameBits(expected, out));
     }
 }
 

@@ -279,6 +279,27 @@ def main():
                 bits64(x), w, e, bits32(dither_extended_to_float(x, w, e)), bits32(to_f32(x + dither(w, e)))))
         f.write("};\n")
 
+    # The Audio Unit as a host meets it, for the render through the built
+    # bundle: two channels, one kernel each, words drawn from the C runtime's
+    # rand() in channel order when the unit is initialised. Right after
+    # srand(1) glibc's rand() gives 1804289383, then 846930886.
+    path = os.path.join(here, "golden_au_render.inc")
+    with open(path, "w") as f:
+        f.write("// Written by make_golden.py beside this file; do not edit by hand.\n\n")
+        rate, params = 44100.0, (to_f32(0.8), to_f32(0.25), to_f32(0.6), to_f32(0.9))
+        draws = (1804289383, 846930886)
+        _, _, gains, ks = coefficients(rate, *params)
+        f.write("inline const double kAuRenderRate = %r;\n" % rate)
+        f.write("inline const std::uint32_t kAuRenderParameters[] = {%s};\n" % ", ".join(
+            "0x%08XU" % bits32(p) for p in params))
+        f.write("inline const int kAuRenderDraws[] = {%d, %d};\n" % draws)
+        n = 700
+        for channel, draw in enumerate(draws):
+            xs = signal(11 + channel, n, True)
+            ys, _ = mono_frames(gains, ks, (1 << 32) - draw, xs)
+            emit_array(f, "std::uint32_t", "kAuRenderIn%d" % channel, [bits32(v) for v in xs], "0x%08XU")
+            emit_array(f, "std::uint32_t", "kAuRenderOut%d" % channel, [bits32(v) for v in ys], "0x%08XU")
+
 
 if __name__ == "__main__":
     main()
