@@ -1,0 +1,21 @@
+#include "vst_test_host.h"
+
+namespace vsttest {
+
+const ostrelline::loader::Vst2Library& plugin()
+{
+    static const ostrelline::loader::Vst2Library library(OSTRELLINE_PLUGIN_PATH);
+    return library;
+}
+
+std::vector<HostCall> hostCalls;
+VstIntPtr hostVersion = 2400;
+
+VstIntPtr VST_CALLBACK recordingHost(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
+                                     float opt)
+{
+    hostCalls.push_back({effect, opcode, index, value, ptr, opt});
+    return opcode == audioMasterVersion ? hostVersion : 0;
+}
+
+} // namespace vsttest
