@@ -1,11 +1,13 @@
 // The saved state: the class-info dictionary a host keeps in its projects and
 // in .aupreset files, with its 44-byte big-endian "data" record.
 #include "au_test.h"
+#include "random_values.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -20,13 +22,6 @@ std::vector<UInt8> BigEndian(std::initializer_list<UInt32> words)
         for (int shift = 24; shift >= 0; shift -= 8)
             bytes.push_back(static_cast<UInt8>(w >> shift));
     return bytes;
-}
-
-float FloatFromBits(UInt32 bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 std::string Base64(const std::vector<UInt8>& bytes)
@@ -330,7 +325,7 @@ TEST(AuState, WhatARestoreIgnoresOrDefaults)
          with([&](Dictionary& d) { d.Data(Concat(BigEndian({3, 0, 1, 0, 0}), quarter)); }), unchanged, "Restored"},
         {"values outside 0..1 are kept as they are, bit for bit",
          with([](Dictionary& d) { d.Data(GlobalRecord({0x40200000, 0xBF800000, 0x7FC00001, 0x00000001})); }),
-         {2.5f, -1.0f, FloatFromBits(0x7FC00001), FloatFromBits(0x00000001)}, "Restored"},
+         {2.5f, -1.0f, ostrelline::testing::fromBits32(0x7FC00001), ostrelline::testing::fromBits32(0x00000001)}, "Restored"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -428,6 +423,61 @@ TEST(AuState, BusParametersAndElementNamesTravelToo)
     ASSERT_EQ(noErr, restored.Get(kAudioUnitProperty_ElementName, kAudioUnitScope_Output, 0, restoredName));
     EXPECT_EQ("Main out", CFStringGetText(restoredName));
     CFRelease(restoredName);
+}
+
+// Random valid settings survive a save and a restore into a fresh instance
+// bit for bit, "data" included, through the file form too.
+TEST(AuState, RandomValidSettingsRoundTripBitForBit)
+{
+    std::mt19937 random(54321);
+    for (int trial = 0; trial < 300; ++trial) {
+        Parameters values;
+        for (float& value : values)
+            value = ostrelline::testing::randomValidValue(random);
+        Unit first;
+        first.SetParameters(values);
+        CFPropertyListRef saved = first.SaveState();
+        ASSERT_NE(saved, nullptr);
+        const std::vector<UInt8> data = DataOf(saved);
+        ASSERT_EQ(data.size(), 44u);
+        for (int i = 0; i < 4; ++i) {
+            const unsigned char* at = data.data() + 16 + 8 * i;
+            const std::uint32_t bits = (std::uint32_t{at[0]} << 24) | (std::uint32_t{at[1]} << 16)
+                                       | (std::uint32_t{at[2]} << 8) | std::uint32_t{at[3]};
+            ASSERT_EQ(bits, Bits(values[i])) << "trial " << trial << ", parameter " << i;
+        }
+
+        // Through the file form too: XML text and back, as an .aupreset.
+        CFDataRef xml = CFPropertyListCreateXMLData(nullptr, saved);
+        CFPropertyListRef reread = CFPropertyListCreateFromXMLData(nullptr, xml, kCFPropertyListImmutable, nullptr);
+        ASSERT_NE(reread, nullptr);
+        Unit second;
+        ASSERT_EQ(second.Configure(48000.0, 2, 512), noErr);
+        ASSERT_EQ(second.RestoreState(reread), noErr) << "trial " << trial;
+        for (AudioUnitParameterID p = 0; p < 4; ++p)
+            ASSERT_EQ(Bits(second.Parameter(p)), Bits(values[p])) << "trial " << trial << ", parameter " << p;
+        CFPropertyListRef again = second.SaveState();
+        EXPECT_EQ(DataOf(again), data);
+        CFRelease(again);
+        CFRelease(reread);
+        CFRelease(xml);
+        CFRelease(saved);
+    }
+}
+
+// A host that asks with too small a buffer gets as many bytes as fit; the
+// dictionary made for the answer must not be lost on the way (the sanitizer
+// build's leak check catches it). Found by the request fuzzer.
+TEST(AuState, ASaveIntoTooSmallABufferLeaksNothing)
+{
+    Unit unit;
+    ASSERT_TRUE(unit);
+    for (UInt32 size = 1; size < sizeof(CFPropertyListRef); ++size) {
+        unsigned char out[sizeof(CFPropertyListRef)] = {};
+        UInt32 ioSize = size;
+        AudioUnitGetProperty(unit.get(), kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, out, &ioSize);
+        EXPECT_LE(ioSize, size);
+    }
 }
 
 } // namespace

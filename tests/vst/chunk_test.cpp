@@ -1,7 +1,13 @@
 // The one program and its name, and the state chunk a host saves and restores.
 #include "vst_test_host.h"
 
+#include "random_values.h"
+
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <memory>
+#include <random>
 
 namespace vsttest {
 namespace {
@@ -153,6 +159,95 @@ TEST_F(VstHost, TheHandedOutBlockBelongsToTheInstanceAndFollowsTheValues)
     void* otherBlock = nullptr;
     ASSERT_EQ(other.dispatch(effGetChunk, 0, 0, &otherBlock), 16);
     EXPECT_NE(otherBlock, first);
+}
+
+// A host restores a saved block, saves it again, hands it to a fresh
+// instance; and another instance is set through setParameter. Random valid
+// settings survive all of it bit for bit.
+TEST_F(VstHost, RandomValidSettingsRoundTripBitForBit)
+{
+    std::mt19937 random(12345);
+    for (int trial = 0; trial < 500; ++trial) {
+        float values[4];
+        for (float& value : values)
+            value = ostrelline::testing::randomValidValue(random);
+        std::vector<unsigned char> saved = littleEndianChunk({values[0], values[1], values[2], values[3]});
+
+        Instance first;
+        ASSERT_EQ(first.dispatch(effSetChunk, trial % 2, static_cast<VstIntPtr>(saved.size()), saved.data()), 0);
+        ASSERT_EQ(first.chunk(), saved) << "trial " << trial;
+        ASSERT_EQ(first.chunk(1), saved) << "a program chunk differs from the bank chunk";
+        Instance second;
+        std::vector<unsigned char> again = first.chunk();
+        second.dispatch(effSetChunk, 0, static_cast<VstIntPtr>(again.size()), again.data());
+        Instance third;
+        for (VstInt32 i = 0; i < 4; ++i)
+            third.setParameter(i, values[i]);
+        ASSERT_EQ(third.chunk(), saved) << "trial " << trial;
+        for (VstInt32 i = 0; i < 4; ++i) {
+            ASSERT_EQ(toBits32(second.getParameter(i)), toBits32(values[i])) << "trial " << trial << ", parameter " << i;
+            ASSERT_EQ(toBits32(third.getParameter(i)), toBits32(values[i])) << "trial " << trial << ", parameter " << i;
+        }
+    }
+}
+
+// The block comes from a buffer of exactly its size, so the sanitizer build
+// catches any read past it. Whatever the bytes, each parameter afterwards is
+// a number from 0 to 1 (damage may keep the old value or clamp, never leave
+// NaN or a value out of range), and the audio stays clean.
+TEST_F(VstHost, DamagedBlocksOfAnySizeLeaveUsableValues)
+{
+    std::mt19937 random(777);
+    Instance e;
+    std::vector<float> left(64), right(64), outLeft(64), outRight(64);
+    float* inputs[2] = {left.data(), right.data()};
+    float* outputs[2] = {outLeft.data(), outRight.data()};
+    for (int trial = 0; trial < 2000; ++trial) {
+        const std::size_t size = random() % 41;
+        auto block = std::make_unique<unsigned char[]>(size == 0 ? 1 : size);
+        for (std::size_t i = 0; i < size; ++i)
+            block[i] = static_cast<unsigned char>(random());
+        // Often a pattern that decodes to NaN, infinity or a negative value.
+        if (size >= 4 && random() % 2 == 0) {
+            const std::uint32_t specials[] = {0x7fc00000u, 0xffc00001u, 0x7f800000u, 0xff800000u, 0xbf800000u, 0x7f7fffffu};
+            const std::uint32_t bits = specials[random() % 6];
+            const std::size_t at = 4 * (random() % (size / 4));
+            std::memcpy(block.get() + at, &bits, 4);
+        }
+        e.dispatch(effSetChunk, 0, static_cast<VstIntPtr>(size), size == 0 ? nullptr : block.get());
+        for (VstInt32 i = 0; i < 4; ++i) {
+            const float value = e.getParameter(i);
+            ASSERT_TRUE(value >= 0.0f && value <= 1.0f) << "trial " << trial << ", size " << size << ": " << value;
+        }
+        for (int i = 0; i < 64; ++i) {
+            left[i] = static_cast<float>(random()) / 4294967296.0f - 0.5f;
+            right[i] = static_cast<float>(random()) / 4294967296.0f - 0.5f;
+        }
+        e->processReplacing(e.get(), inputs, outputs, 64);
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_TRUE(std::isnormal(outLeft[i]) || outLeft[i] == 0.0f) << "trial " << trial << ": " << outLeft[i];
+            ASSERT_TRUE(std::isnormal(outRight[i]) || outRight[i] == 0.0f) << "trial " << trial << ": " << outRight[i];
+        }
+    }
+}
+
+// Sizes that only a broken host sends: negative, and past the 32-bit range.
+TEST_F(VstHost, ImplausibleSizesReadOnlyTheFourValues)
+{
+    const float values[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    const std::vector<unsigned char> saved = littleEndianChunk({values[0], values[1], values[2], values[3]});
+    const VstIntPtr sizes[] = {-1, -16, static_cast<VstIntPtr>(INT32_MAX),
+                               static_cast<VstIntPtr>(sizeof(VstIntPtr) > 4 ? INTPTR_MAX : INT32_MAX)};
+    for (VstIntPtr size : sizes) {
+        Instance e;
+        auto block = std::make_unique<unsigned char[]>(16);
+        std::memcpy(block.get(), saved.data(), 16);
+        e.dispatch(effSetChunk, 0, size, block.get());
+        for (VstInt32 i = 0; i < 4; ++i) {
+            const float value = e.getParameter(i);
+            EXPECT_TRUE(value == 0.5f || value == values[i]) << "size " << size << ", parameter " << i;
+        }
+    }
 }
 
 } // namespace
