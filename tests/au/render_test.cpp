@@ -26,6 +26,13 @@ std::string BuffersName(Buffers buffers)
     return "?";
 }
 
+// The values with one of them changed.
+Parameters With(Parameters values, std::size_t id, float value)
+{
+    values[id] = value;
+    return values;
+}
+
 // Events for the global parameters.
 AudioUnitParameterEvent Immediate(AudioUnitParameterID id, UInt32 offset, float value)
 {
@@ -76,10 +83,16 @@ struct Rig {
     {
         return Render(unit, source, format, frames, buffers);
     }
-    Channels Expected(std::size_t frames)
+    Channels Expected(std::size_t frames) { return Expected({{frames, values}}); }
+    // The oracle's output for the next stretches of the input, each with its
+    // own values.
+    Channels Expected(std::initializer_list<std::pair<std::size_t, Parameters>> stretches)
     {
-        Channels out = oracle.Process(rate, values, input, done, frames);
-        done += frames;
+        Channels out;
+        for (const auto& [frames, stretchValues] : stretches) {
+            Append(out, oracle.Process(rate, stretchValues, input, done, frames));
+            done += frames;
+        }
         return out;
     }
 
@@ -189,22 +202,16 @@ TEST(AuRender, AScheduledChangeTakesEffectAtItsOffset)
     const Rendered out = rig.Next(400);
     ASSERT_EQ(noErr, out.status);
 
-    Parameters p = kShaped;
-    p[2] = 0.45f;
-    Channels expected = rig.oracle.Process(44100.0, p, rig.input, 0, 100);
-    p[1] = 0.6f;
-    p[3] = 0.1f;
-    Append(expected, rig.oracle.Process(44100.0, p, rig.input, 100, 150));
-    p[0] = 0.0f;
-    Append(expected, rig.oracle.Process(44100.0, p, rig.input, 250, 150));
-    EXPECT_TRUE(SameBits(expected, out.channels));
+    const Parameters at0 = With(kShaped, 2, 0.45f);
+    const Parameters at100 = With(With(at0, 1, 0.6f), 3, 0.1f);
+    const Parameters at250 = With(at100, 0, 0.0f);
+    EXPECT_TRUE(SameBits(rig.Expected({{100, at0}, {150, at100}, {150, at250}}), out.channels));
 
     // The change at the end of the call is made after it, for the next one.
     EXPECT_EQ(0.8f, rig.unit.Parameter(2));
-    p[2] = 0.8f;
     const Rendered next = rig.Next(100);
     ASSERT_EQ(noErr, next.status);
-    EXPECT_TRUE(SameBits(rig.oracle.Process(44100.0, p, rig.input, 400, 100), next.channels))
+    EXPECT_TRUE(SameBits(rig.Expected({{100, With(at250, 2, 0.8f)}}), next.channels))
         << "scheduled changes are spent with their call";
 }
 
@@ -215,13 +222,8 @@ TEST(AuRender, ARampStepsToItsStartValueAndThenToItsEndValue)
     ASSERT_EQ(noErr, AudioUnitScheduleParameters(rig.unit, &ramp, 1));
     const Rendered out = rig.Next(300);
     ASSERT_EQ(noErr, out.status);
-    Parameters p = kShaped;
-    Channels expected = rig.oracle.Process(44100.0, p, rig.input, 0, 50);
-    p[3] = 0.3f;
-    Append(expected, rig.oracle.Process(44100.0, p, rig.input, 50, 100));
-    p[3] = 0.8f;
-    Append(expected, rig.oracle.Process(44100.0, p, rig.input, 150, 150));
-    EXPECT_TRUE(SameBits(expected, out.channels));
+    EXPECT_TRUE(SameBits(rig.Expected({{50, kShaped}, {100, With(kShaped, 3, 0.3f)}, {150, With(kShaped, 3, 0.8f)}}),
+                         out.channels));
 }
 
 // A ramp from frame 50 to frame 450 over two calls of 300 frames: the end
@@ -237,24 +239,20 @@ TEST(AuRender, ARampPastTheEndOfTheCallCarriesItsEndIntoTheNextCall)
         ASSERT_EQ(noErr, AudioUnitScheduleParameters(rig.unit, &ramp, 1));
         const Rendered first = rig.Next(300);
         ASSERT_EQ(noErr, first.status);
-        Parameters p = kShaped;
-        Channels expected = rig.oracle.Process(44100.0, p, rig.input, 0, 50);
-        p[3] = 0.3f;
-        Append(expected, rig.oracle.Process(44100.0, p, rig.input, 50, 250));
-        EXPECT_TRUE(SameBits(expected, first.channels));
+        EXPECT_TRUE(SameBits(rig.Expected({{50, kShaped}, {250, With(kShaped, 3, 0.3f)}}), first.channels));
         EXPECT_EQ(0.3f, rig.unit.Parameter(3)) << "the end value is not reached within the first call";
 
+        // Scheduled again, the ramp steps at offset 0 to the value it has reached.
+        float reached = 0.3f;
         if (scheduledAgain) {
             ramp.eventValues.ramp.startBufferOffset = -250;
             ASSERT_EQ(noErr, AudioUnitScheduleParameters(rig.unit, &ramp, 1));
-            p[3] = static_cast<float>(0.3f + (static_cast<double>(0.8f) - 0.3f) * (250.0 / 400.0));
+            reached = static_cast<float>(0.3f + (static_cast<double>(0.8f) - 0.3f) * (250.0 / 400.0));
         }
         const Rendered second = rig.Next(300);
         ASSERT_EQ(noErr, second.status);
-        expected = rig.oracle.Process(44100.0, p, rig.input, 300, 150);
-        p[3] = 0.8f;
-        Append(expected, rig.oracle.Process(44100.0, p, rig.input, 450, 150));
-        EXPECT_TRUE(SameBits(expected, second.channels));
+        EXPECT_TRUE(SameBits(rig.Expected({{150, With(kShaped, 3, reached)}, {150, With(kShaped, 3, 0.8f)}}),
+                             second.channels));
         EXPECT_EQ(0.8f, rig.unit.Parameter(3));
 
         const Rendered third = rig.Next(0);

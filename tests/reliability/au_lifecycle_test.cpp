@@ -140,8 +140,7 @@ TEST_F(AuLifecycle, InitialiseUninitialiseAndResetCyclesStartCleanEveryTime)
     std::srand(77);
     ASSERT_EQ(AudioUnitReset(cycled.get(), kAudioUnitScope_Global, 0), noErr);
     const std::vector<float> afterReset = firstBlocks(cycled, 8);
-    ASSERT_EQ(afterReset.size(), expected.size());
-    EXPECT_EQ(0, std::memcmp(afterReset.data(), expected.data(), expected.size() * sizeof(float)));
+    EXPECT_TRUE(sameSamples(afterReset, expected));
     for (AudioUnitParameterID p = 0; p < 4; ++p)
         EXPECT_EQ(cycled.Parameter(p), settings[p]);
 }
@@ -179,8 +178,7 @@ TEST_F(AuLifecycle, InstancesShareNoStateButTheRandomGenerator)
     };
     const std::vector<float> alone = run(false);
     const std::vector<float> besideAnother = run(true);
-    ASSERT_EQ(alone.size(), besideAnother.size());
-    EXPECT_EQ(0, std::memcmp(alone.data(), besideAnother.data(), alone.size() * sizeof(float)));
+    EXPECT_TRUE(sameSamples(alone, besideAnother));
 }
 
 } // namespace

@@ -38,8 +38,7 @@ TEST_F(AuThreads, ValuesSetFromAnotherThreadEveryCallTakeEffectAtTheNextCall)
     };
     const std::vector<float> oneThread = run(false);
     const std::vector<float> twoThreads = run(true);
-    ASSERT_EQ(oneThread.size(), twoThreads.size());
-    EXPECT_EQ(0, std::memcmp(oneThread.data(), twoThreads.data(), oneThread.size() * sizeof(float)));
+    EXPECT_TRUE(sameSamples(oneThread, twoThreads));
 }
 
 // Automation, a host's panel and the audio at once (runFreely); the values
@@ -62,9 +61,7 @@ TEST_F(AuThreads, AutomationPanelAndRenderRunTogetherCleanly)
         });
     EXPECT_TRUE(run.clean);
     EXPECT_GT(run.panelReads, 0);
-    ASSERT_GE(run.lastStep, 0);
-    for (AudioUnitParameterID p = 0; p < 4; ++p)
-        EXPECT_EQ(unit.Parameter(p), automationValue(run.lastStep, p));
+    EXPECT_TRUE(run.keptTheLastStep([&](int p) { return unit.Parameter(p); }));
 }
 
 } // namespace

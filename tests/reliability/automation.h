@@ -81,6 +81,16 @@ struct FreeRun {
     bool clean = true;
     long long panelReads = 0;
     int lastStep = -1;
+
+    // Whether read(parameter) gives the values of the last step written.
+    template <class Read>
+    bool keptTheLastStep(Read read) const
+    {
+        for (int p = 0; p < 4; ++p)
+            if (lastStep < 0 || read(p) != automationValue(lastStep, p))
+                return false;
+        return true;
+    }
 };
 
 // Three threads and nothing to synchronise them but the plug-in's own

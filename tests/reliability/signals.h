@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace reliability {
 
@@ -65,6 +67,13 @@ template <typename Sample>
 bool isCleanSample(Sample value)
 {
     return std::isfinite(value) && std::fpclassify(value) != FP_SUBNORMAL;
+}
+
+// Two runs that must agree to the last bit.
+template <typename Sample>
+bool sameSamples(const std::vector<Sample>& a, const std::vector<Sample>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Sample)) == 0;
 }
 
 } // namespace reliability

@@ -127,8 +127,7 @@ TEST(VstLifecycle, InstancesShareNoStateButTheRandomGenerator)
 
     const std::vector<float> alone = run(false);
     const std::vector<float> besideAnother = run(true);
-    ASSERT_EQ(alone.size(), besideAnother.size());
-    EXPECT_EQ(0, std::memcmp(alone.data(), besideAnother.data(), alone.size() * sizeof(float)));
+    EXPECT_TRUE(sameSamples(alone, besideAnother));
 }
 
 // Suspend and resume, and the rate and block size a host sets meanwhile,
@@ -166,8 +165,7 @@ TEST(VstLifecycle, SuspendResumeBetweenBlocksChangesNothing)
     };
     const std::vector<double> steady = run(false);
     const std::vector<double> disturbed = run(true);
-    ASSERT_EQ(steady.size(), disturbed.size());
-    EXPECT_EQ(0, std::memcmp(steady.data(), disturbed.data(), steady.size() * sizeof(double)));
+    EXPECT_TRUE(sameSamples(steady, disturbed));
 }
 
 // A host that changes the rate between blocks gets clean audio at every rate,

@@ -40,8 +40,7 @@ TEST_F(VstThreads, ValuesSetFromAnotherThreadEveryBlockTakeEffectAtTheNextBlock)
     };
     const std::vector<float> oneThread = run(false);
     const std::vector<float> twoThreads = run(true);
-    ASSERT_EQ(oneThread.size(), twoThreads.size());
-    EXPECT_EQ(0, std::memcmp(oneThread.data(), twoThreads.data(), oneThread.size() * sizeof(float)));
+    EXPECT_TRUE(sameSamples(oneThread, twoThreads));
 }
 
 // A value written while a long block is running changes either all of that
@@ -121,9 +120,7 @@ TEST_F(VstThreads, AutomationDisplayAndAudioRunTogetherCleanly)
         });
     EXPECT_TRUE(run.clean);
     EXPECT_GT(run.panelReads, 0);
-    ASSERT_GE(run.lastStep, 0);
-    for (int p = 0; p < 4; ++p)
-        EXPECT_EQ(instance.getParameter(p), automationValue(run.lastStep, p));
+    EXPECT_TRUE(run.keptTheLastStep([&](int p) { return instance.getParameter(p); }));
 }
 
 } // namespace
