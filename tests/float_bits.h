@@ -7,32 +7,34 @@
 
 namespace ostrelline::testing {
 
+// The same bytes seen as another type of the same size.
+template <typename To, typename From>
+To sameBytesAs(From from)
+{
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
+
 inline double fromBits(std::uint64_t bits)
 {
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    return sameBytesAs<double>(bits);
 }
 
 inline std::uint64_t toBits(double value)
 {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
+    return sameBytesAs<std::uint64_t>(value);
 }
 
 inline float fromBits32(std::uint32_t bits)
 {
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    return sameBytesAs<float>(bits);
 }
 
 inline std::uint32_t toBits32(float value)
 {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
+    return sameBytesAs<std::uint32_t>(value);
 }
 
 } // namespace ostrelline::testing

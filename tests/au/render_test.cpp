@@ -34,12 +34,18 @@ Parameters With(Parameters values, std::size_t id, float value)
 }
 
 // Events for the global parameters.
-AudioUnitParameterEvent Immediate(AudioUnitParameterID id, UInt32 offset, float value)
+AudioUnitParameterEvent GlobalEvent(AudioUnitParameterID id, AUParameterEventType type)
 {
     AudioUnitParameterEvent event{};
     event.scope = kAudioUnitScope_Global;
     event.parameter = id;
-    event.eventType = kParameterEvent_Immediate;
+    event.eventType = type;
+    return event;
+}
+
+AudioUnitParameterEvent Immediate(AudioUnitParameterID id, UInt32 offset, float value)
+{
+    AudioUnitParameterEvent event = GlobalEvent(id, kParameterEvent_Immediate);
     event.eventValues.immediate.bufferOffset = offset;
     event.eventValues.immediate.value = value;
     return event;
@@ -47,14 +53,8 @@ AudioUnitParameterEvent Immediate(AudioUnitParameterID id, UInt32 offset, float 
 
 AudioUnitParameterEvent Ramp(AudioUnitParameterID id, SInt32 start, UInt32 duration, float from, float to)
 {
-    AudioUnitParameterEvent event{};
-    event.scope = kAudioUnitScope_Global;
-    event.parameter = id;
-    event.eventType = kParameterEvent_Ramped;
-    event.eventValues.ramp.startBufferOffset = start;
-    event.eventValues.ramp.durationInFrames = duration;
-    event.eventValues.ramp.startValue = from;
-    event.eventValues.ramp.endValue = to;
+    AudioUnitParameterEvent event = GlobalEvent(id, kParameterEvent_Ramped);
+    event.eventValues.ramp = {start, duration, from, to};
     return event;
 }
 

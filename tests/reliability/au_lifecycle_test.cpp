@@ -147,18 +147,17 @@ TEST_F(AuLifecycle, InitialiseUninitialiseAndResetCyclesStartCleanEveryTime)
 
 TEST_F(AuLifecycle, InstancesShareNoStateButTheRandomGenerator)
 {
-    constexpr int kBlocks = 24;
     const autest::Parameters settings{0.8f, 0.3f, 0.6f, 1.0f};
     auto run = [&](bool withNeighbour) {
         autest::Unit subject, neighbour;
         subject.SetParameters(settings);
         std::srand(4711);
         EXPECT_EQ(subject.Configure(48000.0, 2, 4096), noErr);
-        SignalSource noise(Signal::noise, 17), other(Signal::square);
-        Stereo block, otherBlock;
-        std::vector<float> output;
-        for (int b = 0; b < kBlocks; ++b) {
-            if (withNeighbour) {
+        SignalSource other(Signal::square);
+        Stereo otherBlock;
+        return subjectOutput(
+            withNeighbour,
+            [&](int b) {
                 neighbour.Configure(b % 2 ? 8000.0 : 384000.0, 1 + b % 2 + 1, 4096);
                 neighbour.SetParameter(b % 4, 0.05f * b);
                 otherBlock.fill(other);
@@ -168,13 +167,10 @@ TEST_F(AuLifecycle, InstancesShareNoStateButTheRandomGenerator)
                 std::vector<float*> outputs(channels, otherBlock.outLeft.data());
                 neighbour.RenderChannels(inputs, outputs, kBlock);
                 AudioUnitReset(neighbour.get(), kAudioUnitScope_Global, 0);
-            }
-            block.fill(noise);
-            EXPECT_EQ(block.render(subject), noErr);
-            output.insert(output.end(), block.outLeft.begin(), block.outLeft.end());
-            output.insert(output.end(), block.outRight.begin(), block.outRight.end());
-        }
-        return output;
+            },
+            [&](const float* left, const float* right, float* outLeft, float* outRight) {
+                EXPECT_EQ(subject.RenderChannels({left, right}, {outLeft, outRight}, kNeighbourBlock), noErr);
+            });
     };
     const std::vector<float> alone = run(false);
     const std::vector<float> besideAnother = run(true);

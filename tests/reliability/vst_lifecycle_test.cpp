@@ -87,22 +87,19 @@ TEST(VstLifecycle, InstancesShareNoStateButTheRandomGenerator)
 {
     const ostrelline::loader::Vst2Library& library = vstLibrary();
     ASSERT_TRUE(library.loaded()) << library.error();
-    constexpr int kBlocks = 24;
     const float settings[4] = {0.8f, 0.3f, 0.6f, 1.0f};
-
     auto run = [&](bool withNeighbour) {
         std::srand(4711);
         VstInstance subject(library);
         std::srand(4711);
         VstInstance neighbour(library);
-        subject.configure(48000.0f, kBlock);
+        subject.configure(48000.0f, kNeighbourBlock);
         subject.setParameters(settings);
-        SignalSource noise(Signal::noise, 17);
         SignalSource other(Signal::square);
-        StereoBlock block(kBlock), otherBlock(kBlock);
-        std::vector<float> output;
-        for (int b = 0; b < kBlocks; ++b) {
-            if (withNeighbour) {
+        StereoBlock otherBlock(kBlock);
+        return subjectOutput(
+            withNeighbour,
+            [&](int b) {
                 neighbour.configure(b % 2 ? 8000.0f : 384000.0f, 4096);
                 neighbour.setParameter(b % 4, 0.05f * b);
                 const unsigned char saved[16] = {0, 0, 0x80, 0x3f, 0, 0, 0, 0, 0, 0, 0, 0x3f, 0, 0, 0x80, 0x3e};
@@ -114,15 +111,10 @@ TEST(VstLifecycle, InstancesShareNoStateButTheRandomGenerator)
                 otherBlock.left[b % kBlock] = std::numeric_limits<float>::quiet_NaN();
                 neighbour.process(otherBlock.left.data(), otherBlock.right.data(), otherBlock.outLeft.data(),
                                   otherBlock.outRight.data(), kBlock);
-            }
-            noise.fill(block.left.data(), kBlock);
-            noise.fill(block.right.data(), kBlock);
-            subject.process(block.left.data(), block.right.data(), block.outLeft.data(), block.outRight.data(),
-                            kBlock);
-            output.insert(output.end(), block.outLeft.begin(), block.outLeft.end());
-            output.insert(output.end(), block.outRight.begin(), block.outRight.end());
-        }
-        return output;
+            },
+            [&](float* left, float* right, float* outLeft, float* outRight) {
+                subject.process(left, right, outLeft, outRight, kNeighbourBlock);
+            });
     };
 
     const std::vector<float> alone = run(false);
