@@ -4,13 +4,13 @@
 // text from it); the two speaker-arrangement opcodes also take value as a
 // pointer, so they get one into the same buffer. effClose is left to the end
 // of each input: the instance must survive everything before it.
-#include "../tests/reliability/vst_host.h"
+#include "vst_host.h"
 #include "fuzz_input.h"
 
 #include <cstdlib>
 #include <cstring>
 
-using reliability::VstInstance;
+using vsttest::VstInstance;
 
 namespace {
 
@@ -32,7 +32,7 @@ void fillFrom(FuzzInput& input, Sample (&channels)[2][kMaxFrames], vst::VstInt32
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const ostrelline::loader::Vst2Library& library = reliability::vstLibrary();
+    static const ostrelline::loader::Vst2Library& library = vsttest::vstLibrary();
     if (!library.loaded())
         std::abort();
     std::memset(buffer, 0, sizeof buffer);

@@ -4,18 +4,18 @@
 // read past what the host handed over is caught. Afterwards every value must
 // be usable: a number from 0 to 1, saved again unchanged, audio finite.
 #include "../tests/reliability/signals.h"
-#include "../tests/reliability/vst_host.h"
+#include "vst_host.h"
 #include "fuzz_input.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 
-using reliability::VstInstance;
+using vsttest::VstInstance;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const ostrelline::loader::Vst2Library& library = reliability::vstLibrary();
+    static const ostrelline::loader::Vst2Library& library = vsttest::vstLibrary();
     if (!library.loaded())
         std::abort();
     FuzzInput input(data, size);

@@ -100,13 +100,13 @@ int main(int argc, char** argv)
     const long long total = argc > 1 ? std::atoll(argv[1]) : kHourAt96k;
     bool ok = true;
 
-    const ostrelline::loader::Vst2Library& library = reliability::vstLibrary();
+    const ostrelline::loader::Vst2Library& library = vsttest::vstLibrary();
     if (!library.loaded()) {
         std::fprintf(stderr, "%s\n", library.error().c_str());
         return 2;
     }
     {
-        reliability::VstInstance instance(library);
+        vsttest::VstInstance instance(library);
         instance.configure(96000.0f, kBlock);
         instance.setParameters(kSettings);
         Verdict v;

@@ -10,6 +10,8 @@
 namespace reliability {
 namespace {
 
+using namespace vsttest;
+
 class VstBadSamples : public ::testing::TestWithParam<BadSampleCase> {
 protected:
     void SetUp() override { ASSERT_TRUE(vstLibrary().loaded()) << vstLibrary().error(); }

@@ -20,6 +20,8 @@
 namespace reliability {
 namespace {
 
+using namespace vsttest;
+
 class VstHostValues : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(vstLibrary().loaded()) << vstLibrary().error(); }

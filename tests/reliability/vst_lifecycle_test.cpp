@@ -15,6 +15,8 @@
 namespace reliability {
 namespace {
 
+using namespace vsttest;
+
 constexpr vst::VstInt32 kBlock = 64;
 
 struct StereoBlock {

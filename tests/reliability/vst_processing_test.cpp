@@ -19,12 +19,34 @@
 #include <thread>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX // keeps std::numeric_limits<...>::max() usable
+#endif
+#include <windows.h>
+#else
 #include <pthread.h>
 #endif
 
 namespace reliability {
 namespace {
+
+using namespace vsttest;
+
+// The shared library with its imports going through the probe (on Windows the
+// probe sees a DLL's calls only once it has rewritten the DLL's imports).
+const ostrelline::loader::Vst2Library& probedLibrary()
+{
+    static const bool watched = [] {
+#if defined(_WIN32)
+        if (vstLibrary().opened())
+            watchModule(GetModuleHandleA(OSTRELLINE_VST_FILE));
+#endif
+        return true;
+    }();
+    (void)watched;
+    return vstLibrary();
+}
 
 constexpr float kRates[] = {8000.0f, 22050.0f, 44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f, 384000.0f};
 constexpr vst::VstInt32 kBlocks[] = {1, 2, 17, 32, 64, 512, 4096, 8192};
@@ -127,7 +149,7 @@ template <typename Sample>
 Findings runRate(float rate, const char* format)
 {
     Findings findings;
-    VstInstance instance(vstLibrary());
+    VstInstance instance(probedLibrary());
     if (!instance) {
         findings.fault("no instance");
         return findings;
@@ -156,7 +178,7 @@ Findings runRate(float rate, const char* format)
 
 class VstRatesAndBlocks : public ::testing::TestWithParam<float> {
 protected:
-    void SetUp() override { ASSERT_TRUE(vstLibrary().loaded()) << vstLibrary().error(); }
+    void SetUp() override { ASSERT_TRUE(probedLibrary().loaded()) << probedLibrary().error(); }
 };
 
 void expectCleanAndQuiet(const Findings& findings)
@@ -188,9 +210,9 @@ INSTANTIATE_TEST_SUITE_P(EveryRate, VstRatesAndBlocks, ::testing::ValuesIn(kRate
 // releases, and both are counted.
 TEST(PathProbe, SeesThePluginsOwnAllocationsAndReleases)
 {
-    ASSERT_TRUE(vstLibrary().loaded()) << vstLibrary().error();
+    ASSERT_TRUE(probedLibrary().loaded()) << probedLibrary().error();
     armProbe();
-    auto instance = std::make_unique<VstInstance>(vstLibrary());
+    auto instance = std::make_unique<VstInstance>(probedLibrary());
     const PathCounts opening = disarmProbe();
     ASSERT_TRUE(*instance);
     armProbe();

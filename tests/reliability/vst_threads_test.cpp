@@ -18,6 +18,8 @@
 namespace reliability {
 namespace {
 
+using namespace vsttest;
+
 class VstThreads : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(vstLibrary().loaded()) << vstLibrary().error(); }

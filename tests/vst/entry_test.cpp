@@ -7,9 +7,9 @@ namespace {
 
 TEST_F(VstHost, BothExportedNamesAreTheOneEntry)
 {
-    EXPECT_NE(plugin().legacyMain(), nullptr);
-    EXPECT_EQ(plugin().legacyMain(), plugin().vstPluginMain());
-    Instance viaMain(plugin().legacyMain());
+    EXPECT_NE(vstLibrary().legacyMain(), nullptr);
+    EXPECT_EQ(vstLibrary().legacyMain(), vstLibrary().vstPluginMain());
+    Instance viaMain(vstLibrary().legacyMain());
     ASSERT_NE(viaMain.get(), nullptr);
     EXPECT_EQ(viaMain->magic, kEffectMagic);
 }
@@ -23,7 +23,7 @@ TEST_F(VstHost, TheVersionAnswerDecidesWhetherAnInstanceIsMade)
     for (const auto& c : cases) {
         hostVersion = c.answer;
         hostCalls.clear();
-        for (PluginEntryProc entry : {plugin().vstPluginMain(), plugin().legacyMain()}) {
+        for (PluginEntryProc entry : {vstLibrary().vstPluginMain(), vstLibrary().legacyMain()}) {
             Instance instance(entry);
             EXPECT_EQ(instance.get() != nullptr, c.instance) << "host version " << c.answer;
         }
@@ -33,8 +33,8 @@ TEST_F(VstHost, TheVersionAnswerDecidesWhetherAnInstanceIsMade)
 
 TEST_F(VstHost, WithoutAHostCallbackThereIsNoInstance)
 {
-    EXPECT_EQ(plugin().vstPluginMain()(nullptr), nullptr);
-    EXPECT_EQ(plugin().legacyMain()(nullptr), nullptr);
+    EXPECT_EQ(vstLibrary().vstPluginMain()(nullptr), nullptr);
+    EXPECT_EQ(vstLibrary().legacyMain()(nullptr), nullptr);
 }
 
 TEST_F(VstHost, TheRecordShowsTheDeclaredIdentityAndNothingElse)

@@ -2,12 +2,6 @@
 
 namespace vsttest {
 
-const ostrelline::loader::Vst2Library& plugin()
-{
-    static const ostrelline::loader::Vst2Library library(OSTRELLINE_PLUGIN_PATH);
-    return library;
-}
-
 std::vector<HostCall> hostCalls;
 VstIntPtr hostVersion = 2400;
 

@@ -1,14 +1,11 @@
-// The host every test of the built plug-in runs in: the deliverable of this
-// build is loaded from its path (dlopen, or LoadLibrary under Wine) through
-// the shared loader, and everything after that goes through the AEffect
-// record, by opcode number and function pointer, exactly as a host does it.
-// The record layout and numbers come from the shared interface header;
-// nothing of the plug-in's own code is linked in. The host callback records
-// every call the plug-in makes.
+// What the tests of the built plug-in add to the test host (vst_host.h): a
+// host callback that records every call the plug-in makes, a fixture that
+// checks them, and instances with the checks the tests share. The record
+// layout and numbers come from the shared interface header; nothing of the
+// plug-in's own code is linked in.
 #pragma once
 
-#include "loader/vst2.h"
-#include "vst/interface/aeffect.h"
+#include "vst_host.h"
 
 #include "float_bits.h"
 
@@ -28,8 +25,6 @@ using namespace vst;
 using ostrelline::testing::fromBits32;
 using ostrelline::testing::toBits32;
 
-// Loaded once and kept for the process, as hosts keep a plug-in they scanned.
-const ostrelline::loader::Vst2Library& plugin();
 
 // ---- the host callback ------------------------------------------------------
 
@@ -65,28 +60,19 @@ struct Bytes {
     }
 };
 
-class Instance {
+// An instance of the recording host, looked at as the entry made it (no
+// effOpen); its close must be acknowledged.
+class Instance : public VstInstance {
 public:
-    explicit Instance(PluginEntryProc entry = plugin().vstPluginMain()) : effect_(entry(recordingHost)) {}
+    explicit Instance(PluginEntryProc entry = vstLibrary().vstPluginMain()) : VstInstance(entry, recordingHost, false) {}
     ~Instance()
     {
-        if (effect_ != nullptr) {
-            EXPECT_EQ(dispatch(effClose), 1);
+        if (effect() != nullptr) {
+            EXPECT_EQ(close(), 1);
         }
     }
-    Instance(const Instance&) = delete;
-    Instance& operator=(const Instance&) = delete;
 
-    AEffect* operator->() const { return effect_; }
-    AEffect* get() const { return effect_; }
-
-    VstIntPtr dispatch(VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, void* ptr = nullptr,
-                       float opt = 0.0f) const
-    {
-        return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
-    }
-    void setParameter(VstInt32 index, float value) const { effect_->setParameter(effect_, index, value); }
-    float getParameter(VstInt32 index) const { return effect_->getParameter(effect_, index); }
+    AEffect* get() const { return effect(); }
 
     // A text query into a buffer larger than the interface's limit, so that
     // any byte written past the limit shows.
@@ -99,30 +85,13 @@ public:
         return b;
     }
 
-    std::vector<unsigned char> chunk(VstInt32 isPreset = 0, VstIntPtr* answer = nullptr) const
-    {
-        void* block = nullptr;
-        const VstIntPtr size = dispatch(effGetChunk, isPreset, 0, &block);
-        if (answer != nullptr)
-            *answer = size;
-        if (block == nullptr || size <= 0)
-            return {};
-        const auto* bytes = static_cast<const unsigned char*>(block);
-        return std::vector<unsigned char>(bytes, bytes + size);
-    }
-
     std::array<std::uint32_t, 4> parameterBits() const
     {
         std::array<std::uint32_t, 4> bits{};
-        for (VstInt32 i = 0; i < 4; ++i) {
-            const float v = getParameter(i);
-            std::memcpy(&bits[static_cast<std::size_t>(i)], &v, sizeof v);
-        }
+        for (VstInt32 i = 0; i < 4; ++i)
+            bits[static_cast<std::size_t>(i)] = toBits32(getParameter(i));
         return bits;
     }
-
-private:
-    AEffect* effect_;
 };
 
 inline std::vector<unsigned char> littleEndianChunk(std::initializer_list<float> values, std::size_t size = 16)
@@ -143,8 +112,8 @@ class VstHost : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(plugin().error(), "");
-        ASSERT_NE(plugin().vstPluginMain(), nullptr);
+        ASSERT_EQ(vstLibrary().error(), "");
+        ASSERT_NE(vstLibrary().vstPluginMain(), nullptr);
         hostCalls.clear();
         hostVersion = 2400;
     }

@@ -1,31 +1,18 @@
 #include "vst_host.h"
 
 #include "loader/program_folder.h"
-#include "path_probe.h"
 
-#include <cstring>
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
-namespace reliability {
+namespace vsttest {
 
 std::atomic<int> unexpectedHostCalls{0};
 
-namespace {
-
-// A host of the current interface version; the plug-in asks nothing else.
-vst::VstIntPtr VST_CALLBACK hostCallback(vst::AEffect*, vst::VstInt32 opcode, vst::VstInt32, vst::VstIntPtr, void*,
-                                         float)
+vst::VstIntPtr VST_CALLBACK quietHost(vst::AEffect*, vst::VstInt32 opcode, vst::VstInt32, vst::VstIntPtr, void*, float)
 {
     if (opcode == vst::audioMasterVersion)
         return vst::kVstVersion;
     unexpectedHostCalls.fetch_add(1);
     return 0;
 }
-
-} // namespace
 
 std::string vstPath()
 {
@@ -35,32 +22,33 @@ std::string vstPath()
 const ostrelline::loader::Vst2Library& vstLibrary()
 {
     static const ostrelline::loader::Vst2Library library(vstPath());
-#if defined(_WIN32)
-    static const bool watched = [] {
-        if (library.opened())
-            watchModule(GetModuleHandleA(OSTRELLINE_VST_FILE));
-        return true;
-    }();
-    (void)watched;
-#endif
     return library;
 }
 
-VstInstance::VstInstance(const ostrelline::loader::Vst2Library& library)
+VstInstance::VstInstance(vst::PluginEntryProc entry, vst::AudioMasterCallback host, bool open)
 {
-    effect_ = library.instantiate(hostCallback);
-    if (effect_ != nullptr)
+    if (entry != nullptr)
+        effect_ = entry(host);
+    if (effect_ != nullptr && open)
         dispatch(vst::effOpen);
 }
 
 VstInstance::~VstInstance()
 {
-    if (effect_ != nullptr)
-        dispatch(vst::effClose);
+    close();
+}
+
+vst::VstIntPtr VstInstance::close()
+{
+    if (effect_ == nullptr)
+        return 0;
+    const vst::VstIntPtr answer = dispatch(vst::effClose);
+    effect_ = nullptr;
+    return answer;
 }
 
 vst::VstIntPtr VstInstance::dispatch(vst::VstInt32 opcode, vst::VstInt32 index, vst::VstIntPtr value, void* ptr,
-                                     float opt)
+                                     float opt) const
 {
     return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
 }
@@ -73,39 +61,41 @@ void VstInstance::configure(float sampleRate, vst::VstInt32 maxBlock)
     dispatch(vst::effMainsChanged, 0, 1);
 }
 
-void VstInstance::setParameters(const float (&values)[4])
+void VstInstance::setParameters(const float (&values)[4]) const
 {
     for (vst::VstInt32 i = 0; i < 4; ++i)
         setParameter(i, values[i]);
 }
 
-void VstInstance::process(float* left, float* right, float* outLeft, float* outRight, vst::VstInt32 frames)
+void VstInstance::process(float* left, float* right, float* outLeft, float* outRight, vst::VstInt32 frames) const
 {
     float* inputs[2] = {left, right};
     float* outputs[2] = {outLeft, outRight};
     effect_->processReplacing(effect_, inputs, outputs, frames);
 }
 
-void VstInstance::process(double* left, double* right, double* outLeft, double* outRight, vst::VstInt32 frames)
+void VstInstance::process(double* left, double* right, double* outLeft, double* outRight, vst::VstInt32 frames) const
 {
     double* inputs[2] = {left, right};
     double* outputs[2] = {outLeft, outRight};
     effect_->processDoubleReplacing(effect_, inputs, outputs, frames);
 }
 
-std::vector<unsigned char> VstInstance::chunk(bool program)
+std::vector<unsigned char> VstInstance::chunk(vst::VstInt32 isPreset, vst::VstIntPtr* answer) const
 {
-    void* data = nullptr;
-    const vst::VstIntPtr size = dispatch(vst::effGetChunk, program ? 1 : 0, 0, &data);
-    if (data == nullptr || size <= 0)
+    void* block = nullptr;
+    const vst::VstIntPtr size = dispatch(vst::effGetChunk, isPreset, 0, &block);
+    if (answer != nullptr)
+        *answer = size;
+    if (block == nullptr || size <= 0)
         return {};
-    const auto* bytes = static_cast<const unsigned char*>(data);
+    const auto* bytes = static_cast<const unsigned char*>(block);
     return std::vector<unsigned char>(bytes, bytes + size);
 }
 
-vst::VstIntPtr VstInstance::restore(const void* data, vst::VstIntPtr size, bool program)
+vst::VstIntPtr VstInstance::restore(const void* data, vst::VstIntPtr size, bool program) const
 {
     return dispatch(vst::effSetChunk, program ? 1 : 0, size, const_cast<void*>(data));
 }
 
-} // namespace reliability
+} // namespace vsttest
