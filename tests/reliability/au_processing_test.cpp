@@ -144,7 +144,7 @@ TEST_P(AuBadSamples, DamageStaysInItsChannelFromItsFrameAndTheNextCallIsClean)
         });
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, AuBadSamples, ::testing::ValuesIn(badSampleCases(false)), badSampleCaseName);
+INSTANTIATE_TEST_SUITE_P(Table, AuBadSamples, ::testing::ValuesIn(floatBadSampleCasesInTurn()), badSampleCaseName);
 
 } // namespace
 } // namespace reliability

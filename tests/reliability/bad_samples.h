@@ -58,16 +58,25 @@ struct BadSampleCase {
     bool doubles;
 };
 
-inline std::vector<BadSampleCase> badSampleCases(bool withDoubles)
+// Every sample in every reach, in both formats; or, for a front end whose
+// channels each run on their own (the Audio Unit's kernels), 32-bit samples
+// with the reaches taken in turn, so that each reach still comes up.
+inline std::vector<BadSampleCase> allBadSampleCases()
 {
     std::vector<BadSampleCase> cases;
-    for (bool doubles : {false, true}) {
-        if (doubles && !withDoubles)
-            continue;
+    for (bool doubles : {false, true})
         for (const BadSample& sample : kBadSamples)
             for (Reach reach : {Reach::left, Reach::right, Reach::both})
                 cases.push_back({sample, reach, doubles});
-    }
+    return cases;
+}
+
+inline std::vector<BadSampleCase> floatBadSampleCasesInTurn()
+{
+    constexpr Reach kReaches[] = {Reach::left, Reach::right, Reach::both};
+    std::vector<BadSampleCase> cases;
+    for (const BadSample& sample : kBadSamples)
+        cases.push_back({sample, kReaches[cases.size() % 3], false});
     return cases;
 }
 

@@ -43,7 +43,7 @@ TEST_P(VstBadSamples, DamageStaysInItsChannelFromItsFrameAndTheNextBlockIsClean)
         runCase<float>(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, VstBadSamples, ::testing::ValuesIn(badSampleCases(true)), badSampleCaseName);
+INSTANTIATE_TEST_SUITE_P(Table, VstBadSamples, ::testing::ValuesIn(allBadSampleCases()), badSampleCaseName);
 
 } // namespace
 } // namespace reliability
