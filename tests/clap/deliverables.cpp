@@ -8,10 +8,4 @@ const loader::ClapLibrary& clapLibrary()
     return library;
 }
 
-const loader::Library& vst2Library()
-{
-    static const loader::Library library(OSTRELLINE_VST2_PATH);
-    return library;
-}
-
 } // namespace ostrelline::testing

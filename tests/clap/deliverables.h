@@ -3,12 +3,11 @@
 #pragma once
 
 #include "loader/clap.h"
-#include "loader/library.h"
 
 namespace ostrelline::testing {
 
 const loader::ClapLibrary& clapLibrary(); // Ostrelline.clap, Ostrelline64.clap or Ostrelline32.clap
-const loader::Library& vst2Library();     // the VST 2 plug-in of the same target
+// The VST 2 plug-in of the same target is vsttest::vstLibrary() (vst_host.h).
 
 inline constexpr const char* kClapPluginId = "com.kestrabyte.ostrelline";
 

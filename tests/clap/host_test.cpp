@@ -5,7 +5,7 @@
 // reference for what a re-activation does to the audio.
 #include "deliverables.h"
 #include "float_bits.h"
-#include "vst2_reference.h"
+#include "vst_host.h"
 
 #include "core/identity.h"
 #include "core/stereo_effect.h"
@@ -32,8 +32,8 @@ using ostrelline::loader::ClapStereoProcess;
 using ostrelline::testing::clapLibrary;
 using ostrelline::testing::kClapPluginId;
 using ostrelline::testing::toBits32;
-using ostrelline::testing::Vst2Effect;
-using ostrelline::testing::vst2Library;
+using vsttest::VstInstance;
+using vsttest::vstLibrary;
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 
@@ -172,7 +172,7 @@ TEST(ClapParams, TheVst2ParametersAutomatableOverZeroToOne)
     Fixture f;
     const clap::Plugin* p = f.instance.plugin();
     std::srand(1);
-    Vst2Effect vst(vst2Library());
+    VstInstance vst(vstLibrary());
     ASSERT_TRUE(vst);
     ASSERT_EQ(f.params->count(p), 4u);
     for (std::uint32_t i = 0; i < 4; ++i) {
@@ -181,7 +181,7 @@ TEST(ClapParams, TheVst2ParametersAutomatableOverZeroToOne)
         ASSERT_TRUE(f.params->get_info(p, i, &info));
         EXPECT_EQ(info.id, i);
         EXPECT_EQ(info.flags, clap::kParamIsAutomatable);
-        EXPECT_EQ(info.name, vst.name(static_cast<std::int32_t>(i)));
+        EXPECT_EQ(info.name, vst.parameterText(vst::effGetParamName, static_cast<std::int32_t>(i)));
         EXPECT_STREQ(info.module, "");
         EXPECT_EQ(info.min_value, 0.0);
         EXPECT_EQ(info.max_value, 1.0);
@@ -204,13 +204,14 @@ TEST(ClapParams, ValueTextIsTheVst2PanelText)
     Fixture f;
     const clap::Plugin* p = f.instance.plugin();
     std::srand(1);
-    Vst2Effect vst(vst2Library());
+    VstInstance vst(vstLibrary());
     ASSERT_TRUE(vst);
     for (float value : {0.0f, 0.5f, 1.0f, 0.9f, 0.123456789f, 1e-7f, 0.999999f}) {
         SCOPED_TRACE(value);
         char text[64];
         ASSERT_TRUE(f.params->value_to_text(p, 2, value, text, sizeof text));
-        EXPECT_EQ(text, vst.display(2, value));
+        vst.setParameter(2, value);
+        EXPECT_EQ(text, vst.parameterText(vst::effGetParamDisplay, 2));
         double back = kNan;
         ASSERT_TRUE(f.params->text_to_value(p, 2, text, &back));
         EXPECT_NEAR(back, value, 2e-6); // the text is cut off after six decimals
@@ -220,7 +221,8 @@ TEST(ClapParams, ValueTextIsTheVst2PanelText)
         SCOPED_TRACE(value);
         char text[64];
         ASSERT_TRUE(f.params->value_to_text(p, 1, value, text, sizeof text));
-        EXPECT_EQ(text, vst.display(1, value));
+        vst.setParameter(1, value);
+        EXPECT_EQ(text, vst.parameterText(vst::effGetParamDisplay, 1));
     }
     char nine[9];
     EXPECT_TRUE(f.params->value_to_text(p, 0, 0.5, nine, sizeof nine));
@@ -342,7 +344,7 @@ TEST(ClapState, IsTheVst2ChunkOfTheSameValuesBothWays)
 {
     const float set[4] = {0.125f, 0.875f, 0.3f, 1.0f};
     std::srand(1);
-    Vst2Effect vst(vst2Library());
+    VstInstance vst(vstLibrary());
     ASSERT_TRUE(vst);
     for (std::int32_t i = 0; i < 4; ++i)
         vst.setParameter(i, set[i]);

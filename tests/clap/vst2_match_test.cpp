@@ -5,7 +5,7 @@
 // same bits, in float and in double.
 #include "deliverables.h"
 #include "float_bits.h"
-#include "vst2_reference.h"
+#include "vst_host.h"
 
 #include "loader/clap.h"
 
@@ -26,8 +26,8 @@ using ostrelline::loader::ClapStereoProcess;
 using ostrelline::testing::clapLibrary;
 using ostrelline::testing::kClapPluginId;
 using ostrelline::testing::toBits;
-using ostrelline::testing::Vst2Effect;
-using ostrelline::testing::vst2Library;
+using vsttest::VstInstance;
+using vsttest::vstLibrary;
 
 struct Change {
     std::uint32_t offset;
@@ -101,7 +101,7 @@ std::vector<Sample> signal(std::size_t frames, unsigned channel)
 }
 
 template <class Sample>
-void vst2Block(Vst2Effect& effect, const Sample* const* in, Sample* const* out, std::uint32_t frames,
+void vst2Block(const VstInstance& effect, const Sample* const* in, Sample* const* out, std::uint32_t frames,
                const std::vector<Change>& splits)
 {
     std::uint32_t done = 0;
@@ -110,7 +110,7 @@ void vst2Block(Vst2Effect& effect, const Sample* const* in, Sample* const* out, 
             return;
         const Sample* pieceIn[2] = {in[0] + done, in[1] + done};
         Sample* pieceOut[2] = {out[0] + done, out[1] + done};
-        effect.process(pieceIn, pieceOut, static_cast<std::int32_t>(end - done));
+        effect.process(pieceIn[0], pieceIn[1], pieceOut[0], pieceOut[1], static_cast<std::int32_t>(end - done));
         done = end;
     };
     for (const Change& change : splits) {
@@ -130,7 +130,7 @@ void expectSameOutput(const Case& c)
     std::vector<Sample> vstLeft(total), vstRight(total), clapLeft(total), clapRight(total);
 
     std::srand(1);
-    Vst2Effect vst(vst2Library());
+    VstInstance vst(vstLibrary());
     ASSERT_TRUE(vst);
     vst.configure(static_cast<float>(c.sampleRate), static_cast<std::int32_t>(c.frames));
 
@@ -165,7 +165,7 @@ void expectSameOutput(const Case& c)
 TEST(ClapMatchesVst2, FloatBlocksSplitAtEveryEvent)
 {
     ASSERT_TRUE(clapLibrary().loaded()) << clapLibrary().error();
-    ASSERT_TRUE(vst2Library().loaded()) << vst2Library().error();
+    ASSERT_TRUE(vstLibrary().loaded()) << vstLibrary().error();
     for (const Case& c : cases())
         expectSameOutput<float>(c);
 }
@@ -173,7 +173,7 @@ TEST(ClapMatchesVst2, FloatBlocksSplitAtEveryEvent)
 TEST(ClapMatchesVst2, DoubleBlocksSplitAtEveryEvent)
 {
     ASSERT_TRUE(clapLibrary().loaded()) << clapLibrary().error();
-    ASSERT_TRUE(vst2Library().loaded()) << vst2Library().error();
+    ASSERT_TRUE(vstLibrary().loaded()) << vstLibrary().error();
     for (const Case& c : cases())
         expectSameOutput<double>(c);
 }

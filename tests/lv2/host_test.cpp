@@ -3,11 +3,10 @@
 // through the LV2 calls only. The samples are held to the VST 2 deliverable
 // of the same build, loaded by path in the same process; the core is linked
 // only as the reference for what a re-activation must do.
-#include "vst2_reference.h"
+#include "vst_host.h"
 
 #include "core/stereo_effect.h"
 #include "float_bits.h"
-#include "loader/library.h"
 #include "loader/lv2.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +20,6 @@
 #include <vector>
 
 using ostrelline::loader::kNoLv2Port;
-using ostrelline::loader::Library;
 using ostrelline::loader::Lv2Instance;
 using ostrelline::loader::Lv2Plugin;
 using ostrelline::testing::toBits32;
@@ -37,12 +35,6 @@ const char* const kAudioSymbols[4] = {"in_left", "in_right", "out_left", "out_ri
 const Lv2Plugin& plugin()
 {
     static const Lv2Plugin loaded(OSTRELLINE_LV2_BUNDLE, kUri);
-    return loaded;
-}
-
-const Library& vst2()
-{
-    static const Library loaded(OSTRELLINE_VST_PLUGIN);
     return loaded;
 }
 
@@ -63,11 +55,15 @@ std::unique_ptr<Lv2Instance> freshLv2()
     return instance;
 }
 
-std::unique_ptr<lv2test::Vst2Reference> freshVst2()
+// Opened, set to the rate and resumed; the instance draws its words from
+// rand() here, as VST 2 instances do on construction.
+std::unique_ptr<vsttest::VstInstance> freshVst2()
 {
     std::srand(1);
-    auto instance = std::make_unique<lv2test::Vst2Reference>(vst2(), kRate);
+    auto instance = std::make_unique<vsttest::VstInstance>(vsttest::vstLibrary());
     EXPECT_TRUE(*instance);
+    if (*instance)
+        instance->configure(kRate, 8192);
     return instance;
 }
 
@@ -153,7 +149,7 @@ TEST(Lv2Bundle, HoldsThePluginWithItsEightPorts)
 TEST(Lv2Host, EveryRunMatchesVst2ProcessReplacingWithTheValuesSetBeforeIt)
 {
     ASSERT_TRUE(plugin().loaded()) << plugin().error();
-    ASSERT_TRUE(vst2().loaded()) << vst2().error();
+    ASSERT_TRUE(vsttest::vstLibrary().loaded()) << vsttest::vstLibrary().error();
     struct Step {
         std::uint32_t frames;
         float lv2[4];

@@ -67,18 +67,28 @@ void VstInstance::setParameters(const float (&values)[4]) const
         setParameter(i, values[i]);
 }
 
-void VstInstance::process(float* left, float* right, float* outLeft, float* outRight, vst::VstInt32 frames) const
+void VstInstance::process(const float* left, const float* right, float* outLeft, float* outRight,
+                          vst::VstInt32 frames) const
 {
-    float* inputs[2] = {left, right};
+    float* inputs[2] = {const_cast<float*>(left), const_cast<float*>(right)};
     float* outputs[2] = {outLeft, outRight};
     effect_->processReplacing(effect_, inputs, outputs, frames);
 }
 
-void VstInstance::process(double* left, double* right, double* outLeft, double* outRight, vst::VstInt32 frames) const
+void VstInstance::process(const double* left, const double* right, double* outLeft, double* outRight,
+                          vst::VstInt32 frames) const
 {
-    double* inputs[2] = {left, right};
+    double* inputs[2] = {const_cast<double*>(left), const_cast<double*>(right)};
     double* outputs[2] = {outLeft, outRight};
     effect_->processDoubleReplacing(effect_, inputs, outputs, frames);
+}
+
+std::string VstInstance::parameterText(vst::VstInt32 opcode, vst::VstInt32 index) const
+{
+    char text[256] = {};
+    dispatch(opcode, index, 0, text);
+    text[sizeof text - 1] = '\0';
+    return text;
 }
 
 std::vector<unsigned char> VstInstance::chunk(vst::VstInt32 isPreset, vst::VstIntPtr* answer) const

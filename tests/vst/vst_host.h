@@ -52,8 +52,14 @@ public:
     float getParameter(vst::VstInt32 index) const { return effect_->getParameter(effect_, index); }
     void setParameters(const float (&values)[4]) const;
 
-    void process(float* left, float* right, float* outLeft, float* outRight, vst::VstInt32 frames) const;
-    void process(double* left, double* right, double* outLeft, double* outRight, vst::VstInt32 frames) const;
+    // The record's pointers are not const; the effect only reads its inputs.
+    void process(const float* left, const float* right, float* outLeft, float* outRight, vst::VstInt32 frames) const;
+    void process(const double* left, const double* right, double* outLeft, double* outRight,
+                 vst::VstInt32 frames) const;
+
+    // A text query (a parameter's name, label or display text, the effect's
+    // name), read back from a buffer larger than any of the interface's limits.
+    std::string parameterText(vst::VstInt32 opcode, vst::VstInt32 index) const;
 
     // The bank chunk (isPreset 0) or the program chunk (1), copied out, with
     // the size the plug-in answered; and a restore of one.
