@@ -228,13 +228,11 @@ struct Rendered {
 Rendered renderIn(const HostEnvironment& environment)
 {
     constexpr std::uint32_t kFrames = 256;
-    SignalSource noise(Signal::noise, 7);
-    std::vector<float> l(kFrames), r(kFrames);
-    std::vector<double> dl(kFrames), dr(kFrames);
-    noise.fill(l.data(), kFrames);
-    noise.fill(r.data(), kFrames);
-    noise.fill(dl.data(), kFrames);
-    noise.fill(dr.data(), kFrames);
+    StereoInBothFormats input = noiseInBothFormats(kFrames, 7);
+    std::vector<float>& l = input.left;
+    std::vector<float>& r = input.right;
+    std::vector<double>& dl = input.leftDouble;
+    std::vector<double>& dr = input.rightDouble;
     ClapEventList events[3];
     for (int block = 0; block < 3; ++block)
         automate(events[block], block, kFrames, 40);

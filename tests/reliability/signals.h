@@ -61,6 +61,25 @@ private:
     std::uint64_t position_ = 0;
 };
 
+// One stereo input in both sample formats: 32-bit left and right, then
+// 64-bit left and right, in that order from one noise source.
+struct StereoInBothFormats {
+    std::vector<float> left, right;
+    std::vector<double> leftDouble, rightDouble;
+};
+
+inline StereoInBothFormats noiseInBothFormats(std::size_t frames, std::uint32_t seed)
+{
+    SignalSource noise(Signal::noise, seed);
+    StereoInBothFormats input{std::vector<float>(frames), std::vector<float>(frames), std::vector<double>(frames),
+                              std::vector<double>(frames)};
+    noise.fill(input.left.data(), frames);
+    noise.fill(input.right.data(), frames);
+    noise.fill(input.leftDouble.data(), frames);
+    noise.fill(input.rightDouble.data(), frames);
+    return input;
+}
+
 // What a host may rely on from any output sample: a finite number that is
 // not subnormal (zero is allowed).
 template <typename Sample>

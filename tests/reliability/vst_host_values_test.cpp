@@ -42,13 +42,11 @@ Rendered renderIn(const HostEnvironment& environment)
     constexpr vst::VstInt32 kFrames = 256;
     // The input is made here, in the default environment: the test's own
     // arithmetic would follow the host's settings too.
-    SignalSource noise(Signal::noise, 7);
-    std::vector<float> l(kFrames), r(kFrames);
-    std::vector<double> dl(kFrames), dr(kFrames);
-    noise.fill(l.data(), kFrames);
-    noise.fill(r.data(), kFrames);
-    noise.fill(dl.data(), kFrames);
-    noise.fill(dr.data(), kFrames);
+    StereoInBothFormats input = noiseInBothFormats(kFrames, 7);
+    std::vector<float>& l = input.left;
+    std::vector<float>& r = input.right;
+    std::vector<double>& dl = input.leftDouble;
+    std::vector<double>& dr = input.rightDouble;
     std::thread thread([&] {
         enterEnvironment(environment);
         const ControlWords host = controlWords();
