@@ -2,7 +2,7 @@
 // for sample, for the same seeds, values and blocks, in 32 and 64 bits; a
 // change at an offset must sound like VST 2 blocks split there.
 #include "plugins.h"
-#include "vst2_reference.h"
+#include "vst_host.h"
 
 #include "float_bits.h"
 
@@ -51,7 +51,7 @@ bool sameBits(Sample a, Sample b)
 // Both plug-ins, created one after the other from the same rand() seed, so
 // their noise words match; configured alike.
 struct Pair {
-    std::unique_ptr<vst3test::Vst2Reference> vst2;
+    std::unique_ptr<vsttest::VstInstance> vst2;
     std::unique_ptr<Vst3Instance> vst3;
 };
 
@@ -61,7 +61,7 @@ Pair makePair(Vst::SymbolicSampleSizes size)
     // In a fresh test process the modules load here, between the seed and
     // the instance: loading must not draw from the generator either.
     std::srand(1);
-    pair.vst2 = std::make_unique<vst3test::Vst2Reference>(vst3test::vst2Library());
+    pair.vst2 = std::make_unique<vsttest::VstInstance>(vsttest::vstLibrary());
     std::srand(1);
     pair.vst3 = std::make_unique<Vst3Instance>(vst3test::vst3Module());
     pair.vst2->configure(static_cast<float>(kRate), kMaxBlock);
@@ -83,7 +83,7 @@ template <class Sample>
     Sample* in[2] = {const_cast<Sample*>(input[0].data()) + from, const_cast<Sample*>(input[1].data()) + from};
     Sample* o2[2] = {out2[0].data(), out2[1].data()};
     Sample* o3[2] = {out3[0].data(), out3[1].data()};
-    pair.vst2->process(in, o2, frames);
+    pair.vst2->process(in[0], in[1], o2[0], o2[1], frames);
     if (pair.vst3->process(in, o3, 2, frames, points) != kResultOk)
         return ::testing::AssertionFailure() << "process refused";
     for (int c = 0; c < 2; ++c)
@@ -98,7 +98,7 @@ template <class Sample>
 void runsLikeVst2(Vst::SymbolicSampleSizes size)
 {
     Pair pair = makePair(size);
-    ASSERT_TRUE(pair.vst2->created() && pair.vst3->created()) << pair.vst3->error();
+    ASSERT_TRUE(*pair.vst2 && pair.vst3->created()) << pair.vst3->error();
     const int frames = 6000;
     const std::vector<Sample> input[2] = {signal<Sample>(0, frames), signal<Sample>(1, frames)};
     // Uneven blocks, a one-frame block and an empty one, new values now and
@@ -134,7 +134,7 @@ template <class Sample>
 void splitsLikeVst2(Vst::SymbolicSampleSizes size)
 {
     Pair pair = makePair(size);
-    ASSERT_TRUE(pair.vst2->created() && pair.vst3->created()) << pair.vst3->error();
+    ASSERT_TRUE(*pair.vst2 && pair.vst3->created()) << pair.vst3->error();
     const int frames = 1024;
     const std::vector<Sample> input[2] = {signal<Sample>(0, frames), signal<Sample>(1, frames)};
     Sample* in[2] = {const_cast<Sample*>(input[0].data()), const_cast<Sample*>(input[1].data())};
@@ -158,7 +158,7 @@ void splitsLikeVst2(Vst::SymbolicSampleSizes size)
             pair.vst2->setParameter(index, value);
         Sample* i2[2] = {in[0] + cuts[k].at, in[1] + cuts[k].at};
         Sample* o2[2] = {out2[0].data() + cuts[k].at, out2[1].data() + cuts[k].at};
-        pair.vst2->process(i2, o2, cuts[k + 1].at - cuts[k].at);
+        pair.vst2->process(i2[0], i2[1], o2[0], o2[1], cuts[k + 1].at - cuts[k].at);
     }
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < frames; ++i)

@@ -1,7 +1,7 @@
 // What a host learns before any audio: who made the plug-in, its classes and
 // their IDs, its buses and its parameters with their text.
 #include "plugins.h"
-#include "vst2_reference.h"
+#include "vst_host.h"
 
 #include "core/identity.h"
 #include "core/parameters.h"
@@ -86,8 +86,8 @@ TEST(Vst3Identity, TheParametersAreTheVst2OnesWithTheirIndicesAsIdsAndTheirPanel
 {
     Vst3Instance instance(vst3test::vst3Module());
     ASSERT_TRUE(instance.created()) << instance.error();
-    vst3test::Vst2Reference vst2(vst3test::vst2Library());
-    ASSERT_TRUE(vst2.created());
+    vsttest::VstInstance vst2(vsttest::vstLibrary());
+    ASSERT_TRUE(vst2);
     Vst::IEditController* controller = instance.controller();
     ASSERT_EQ(controller->getParameterCount(), ostrelline::core::kParameterCount);
 
@@ -108,7 +108,7 @@ TEST(Vst3Identity, TheParametersAreTheVst2OnesWithTheirIndicesAsIdsAndTheirPanel
             vst2.setParameter(i, value);
             Vst::String128 text{};
             ASSERT_EQ(controller->getParamStringByValue(i, value, text), kResultOk);
-            EXPECT_EQ(ascii(text), vst2.display(i)) << "value " << value;
+            EXPECT_EQ(ascii(text), vst2.parameterText(vst::effGetParamDisplay, i)) << "value " << value;
         }
     }
 

@@ -2,7 +2,7 @@
 // kept for the VST 2 plug-in, and refusals that change nothing. Also the one
 // thing a host may try to change about the buses.
 #include "plugins.h"
-#include "vst2_reference.h"
+#include "vst_host.h"
 
 #include "float_bits.h"
 
@@ -109,7 +109,7 @@ Bytes operator+(Bytes a, const Bytes& b)
 
 Bytes vst2Chunk(const float (&values)[4])
 {
-    vst3test::Vst2Reference vst2(vst3test::vst2Library());
+    vsttest::VstInstance vst2(vsttest::vstLibrary());
     for (int i = 0; i < 4; ++i)
         vst2.setParameter(i, values[i]);
     return vst2.chunk();
