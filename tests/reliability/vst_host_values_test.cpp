@@ -125,14 +125,26 @@ TEST_F(VstHostValues, AProgramNameReadDuringARenameIsAlwaysAWholeName)
     VstInstance instance(vstLibrary());
     const std::string a = "Default";
     const std::string b(24, 'B');
-    std::atomic<bool> done{false};
+    // A reader retries while a rename is under way, and under
+    // ThreadSanitizer every retry is slow: fewer reads there, where the
+    // point is that the threads share nothing unguarded.
+#if defined(__SANITIZE_THREAD__)
+    constexpr int kReads = 300;
+#else
+    constexpr int kReads = 200000;
+#endif
+    std::atomic<bool> started{false}, done{false};
     std::thread renamer([&] {
         std::string names[2] = {b, a};
-        for (int i = 0; !done.load(std::memory_order_relaxed); ++i)
+        for (int i = 0; !done.load(std::memory_order_relaxed); ++i) {
             instance.dispatch(vst::effSetProgramName, 0, 0, names[i & 1].data());
+            started.store(true, std::memory_order_relaxed);
+        }
     });
+    while (!started.load())
+        std::this_thread::yield();
     int torn = 0;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < kReads; ++i) {
         const std::string name = programName(instance);
         torn += name != a && name != b;
     }
