@@ -151,8 +151,8 @@ PathCounts countLanes(Workload workload, int frames, const VectorPipes& pipes)
         }
     }
     const LaneCoefficients<Lanes> lc(c);
-    StageVectors<Lanes> x{}, active{};
-    const StageVectors<Lanes> out = runLaneStage<Lanes, false>(memories, lc, x, active);
+    StageVectors<Lanes> x{};
+    const StageVectors<Lanes> out = runLaneStage<Lanes>(memories, lc, x);
     counts.stageLatency = out.v[0].ready;
     return counts;
 }

@@ -12,8 +12,11 @@
 // at the price of a longer fill and drain. Each lane performs exactly the
 // operations of runSection and runStage in their order, so every result is
 // the one the plain loop computes. The first and last steps of a run have
-// lanes with no sample of the block to work on; those lanes compute, and
-// their memories are left as they were.
+// lanes with no sample of the block to work on; those lanes compute on
+// whatever they hold, and each stage's memories are put back as the block
+// found them just before its first sample, and kept as its last sample left
+// them: a handful of blends per stage and block, rather than masking every
+// memory in every step of the fill and the drain.
 //
 // A lane layout (the Lanes parameter) covers kStages consecutive stages in
 // kVectors vectors. Vector j holds stage j of the group in its first lanes and
@@ -118,13 +121,6 @@ OSTRELLINE_INLINE StageVectors<Lanes> mul(typename Lanes::V a, const StageVector
     return eachVector<Lanes>([&](int j) { return Lanes::mul(a, b.v[j]); });
 }
 
-template <class Lanes>
-OSTRELLINE_INLINE StageVectors<Lanes> select(const StageVectors<Lanes>& mask, const StageVectors<Lanes>& yes,
-                                             const StageVectors<Lanes>& no)
-{
-    return eachVector<Lanes>([&](int j) { return Lanes::select(mask.v[j], yes.v[j], no.v[j]); });
-}
-
 // The memories of one group of stages, in lane order.
 template <class Lanes>
 struct LaneMemories {
@@ -178,39 +174,31 @@ void scatterMemories(const LaneMemories<Lanes>& m, ChannelState* const* channels
 // formed here, where it is used, not ahead of the stage's chain: the
 // processor's window reaches the next step's decays anyway, and holding all
 // three ahead kept six more vectors live, which spilled.
-template <class Lanes, bool kMasked>
+template <class Lanes>
 OSTRELLINE_INLINE StageVectors<Lanes> runLaneSection(LaneMemories<Lanes>& m, const LaneCoefficients<Lanes>& c,
-                                                     int split, const StageVectors<Lanes>& in,
-                                                     const StageVectors<Lanes>& active)
+                                                     int split, const StageVectors<Lanes>& in)
 {
     StageVectors<Lanes>& level = m.level[split];
     StageVectors<Lanes>& slew = m.slew[split];
     const StageVectors<Lanes> a = level;
     const StageVectors<Lanes> b = slew;
     const StageVectors<Lanes> decay = mul(add(b, a), c.oneMinusCoeff[split]);
-    const StageVectors<Lanes> newSlew = mul(mul(add(sub(in, a), b), c.coeff[split]), c.half);
-    const StageVectors<Lanes> newLevel = add(decay, mul(c.coeff[split], in));
-    if constexpr (kMasked) {
-        slew = select(active, newSlew, b);
-        level = select(active, newLevel, a);
-    } else {
-        slew = newSlew;
-        level = newLevel;
-    }
-    return newLevel;
+    slew = mul(mul(add(sub(in, a), b), c.coeff[split]), c.half);
+    level = add(decay, mul(c.coeff[split], in));
+    return level;
 }
 
 // runStage for every stage of the group.
-template <class Lanes, bool kMasked>
+template <class Lanes>
 OSTRELLINE_INLINE StageVectors<Lanes> runLaneStage(LaneMemories<Lanes>& m, const LaneCoefficients<Lanes>& c,
-                                                   const StageVectors<Lanes>& x, const StageVectors<Lanes>& active)
+                                                   const StageVectors<Lanes>& x)
 {
     using B = StageVectors<Lanes>;
-    const B l1 = runLaneSection<Lanes, kMasked>(m, c, 0, x, active);
+    const B l1 = runLaneSection<Lanes>(m, c, 0, x);
     const B hi = sub(x, l1);
-    const B l2 = runLaneSection<Lanes, kMasked>(m, c, 1, l1, active);
+    const B l2 = runLaneSection<Lanes>(m, c, 1, l1);
     const B m1 = sub(l1, l2);
-    const B l3 = runLaneSection<Lanes, kMasked>(m, c, 2, l2, active);
+    const B l3 = runLaneSection<Lanes>(m, c, 2, l2);
     const B m2 = sub(l2, l3);
     return add(add(add(mul(hi, c.gainHigh), mul(c.gainHMid, m1)), mul(c.gainLMid, m2)), mul(c.gainBass, l3));
 }
@@ -219,9 +207,9 @@ OSTRELLINE_INLINE StageVectors<Lanes> runLaneStage(LaneMemories<Lanes>& m, const
 // t - kSkew g, so a stage takes the output the stage before it made kSkew
 // steps ago and the chain from one stage to the next spans kSkew steps. The
 // source gives frame t's input values (one per channel), the sink takes the
-// group's output of frame t - kSkew (kStages - 1). In masked steps some
-// stages have no frame of the block: 0 <= t - kSkew g < frames fails for
-// them.
+// group's output of frame t - kSkew (kStages - 1). In the edge steps (the
+// fill and the drain) some stages have no frame of the block, and there may
+// be no frame to read or to write.
 template <class Lanes>
 struct GroupInputs {
     // The inputs of the next kSkew steps, oldest first, each as the outputs
@@ -230,36 +218,61 @@ struct GroupInputs {
     StageVectors<Lanes> step[Lanes::kSkew];
 };
 
-template <class Lanes, bool kMasked, class Source, class Sink>
+template <class Lanes, bool kEdge, class Source, class Sink>
 OSTRELLINE_INLINE void groupStep(LaneMemories<Lanes>& m, GroupInputs<Lanes>& inputs, const LaneCoefficients<Lanes>& c,
                                  std::int64_t t, std::int64_t frames, Source& source, Sink& sink)
 {
     constexpr int n = Lanes::kVectors;
     constexpr int skew = Lanes::kSkew;
-    static_assert(skew == 1 || skew == 2, "t / kSkew is exact in double");
     constexpr int depth = skew * (Lanes::kStages - 1);
     double x[Lanes::kChannels] = {};
-    if (!kMasked || t < frames)
+    if (!kEdge || t < frames)
         source.get(t, x);
     StageVectors<Lanes> input = inputs.step[0];
     input.v[0] = Lanes::insertInput(input.v[0], x);
-    StageVectors<Lanes> active{};
-    if constexpr (kMasked) {
-        const double after = static_cast<double>(t - frames) / skew, upTo = static_cast<double>(t) / skew;
-        for (int j = 0; j < n; ++j)
-            active.v[j] = Lanes::activeLanes(j, after, upTo);
-    }
-    const StageVectors<Lanes> out = runLaneStage<Lanes, kMasked>(m, c, input, active);
+    const StageVectors<Lanes> out = runLaneStage<Lanes>(m, c, input);
     for (int i = 0; i + 1 < skew; ++i)
         inputs.step[i] = inputs.step[i + 1];
     inputs.step[skew - 1].v[0] = out.v[n - 1];
     for (int j = n - 1; j > 0; --j)
         inputs.step[skew - 1].v[j] = out.v[j - 1];
-    if (!kMasked || t >= depth) {
+    if (!kEdge || t >= depth) {
         double y[Lanes::kChannels];
         Lanes::extractOutput(out.v[n - 1], y);
         sink.put(t - depth, y);
     }
+}
+
+// Stage g of the group has the lanes of stage g in vector g mod kVectors:
+// the memories of those lanes move from one set to the other.
+template <class Lanes>
+OSTRELLINE_INLINE void moveStageMemories(LaneMemories<Lanes>& to, const LaneMemories<Lanes>& from, int g)
+{
+    const int j = g % Lanes::kVectors;
+    const typename Lanes::V lanes = Lanes::activeLanes(j, g - 1, g);
+    for (int split = 0; split < 3; ++split) {
+        to.level[split].v[j] = Lanes::select(lanes, from.level[split].v[j], to.level[split].v[j]);
+        to.slew[split].v[j] = Lanes::select(lanes, from.slew[split].v[j], to.slew[split].v[j]);
+    }
+}
+
+// The edge steps: stage g works on the block's frames from step kSkew g for
+// frames steps. Before that its memories are those the block found (kept
+// holds them), after that those its last frame left (kept takes them).
+template <class Lanes, class Source, class Sink>
+OSTRELLINE_INLINE void edgeStep(LaneMemories<Lanes>& m, LaneMemories<Lanes>& kept, GroupInputs<Lanes>& inputs,
+                                const LaneCoefficients<Lanes>& c, std::int64_t t, std::int64_t frames,
+                                Source& source, Sink& sink)
+{
+#pragma GCC unroll 16
+    for (int g = 0; g < Lanes::kStages; ++g) {
+        const std::int64_t first = static_cast<std::int64_t>(Lanes::kSkew) * g;
+        if (t == first + frames)
+            moveStageMemories(kept, m, g);
+        else if (g > 0 && t == first)
+            moveStageMemories(m, kept, g);
+    }
+    groupStep<Lanes, true>(m, inputs, c, t, frames, source, sink);
 }
 
 template <class Lanes, class Source, class Sink>
@@ -272,15 +285,16 @@ OSTRELLINE_INLINE void runGroup(LaneMemories<Lanes>& memories, const LaneCoeffic
     for (int i = 0; i < Lanes::kSkew; ++i)
         for (int j = 0; j < Lanes::kVectors; ++j)
             inputs.step[i].v[j] = Lanes::broadcast(0.0);
-    const std::int64_t fullFrom = depth < frames ? depth : frames;
+    // The last stage's first frame is in step depth.
+    const std::int64_t fullFrom = depth + 1 < frames ? depth + 1 : frames;
     std::int64_t t = 0;
     for (; t < fullFrom; ++t)
-        groupStep<Lanes, true>(m, inputs, c, t, frames, source, sink);
+        edgeStep(m, memories, inputs, c, t, frames, source, sink);
     for (; t < frames; ++t)
         groupStep<Lanes, false>(m, inputs, c, t, frames, source, sink);
     for (; t < frames + depth; ++t)
-        groupStep<Lanes, true>(m, inputs, c, t, frames, source, sink);
-    memories = m;
+        edgeStep(m, memories, inputs, c, t, frames, source, sink);
+    moveStageMemories(memories, m, Lanes::kStages - 1);
 }
 
 // Between groups, and from the last group to the exit: one row per channel.
