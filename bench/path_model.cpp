@@ -71,6 +71,12 @@ struct ModelLanes {
     static V bitAnd(V a, V b) { return other(std::max(a.ready, b.ready)); }
     static V bitOr(V a, V b) { return other(std::max(a.ready, b.ready)); }
     static V equal(V a, V b) { return other(std::max(a.ready, b.ready)); }
+    static V withinMagnitude(V v, V) { return other(v.ready); }
+    static int laneBits(V)
+    {
+        tally.others += 1.0;
+        return (1 << kWidth) - 1;
+    }
     static V select(V mask, V yes, V no) { return other(std::max({mask.ready, yes.ready, no.ready})); }
     static V activeLanes(int, double, double)
     {

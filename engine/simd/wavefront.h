@@ -440,6 +440,29 @@ struct BlockMemories {
         for (int g = 0; g < kGroups; ++g)
             scatterMemories(group[g], channels, g * Lanes::kStages);
     }
+    // The test of recoverFilterMemories (every memory's magnitude within
+    // kMemoryLimit, false for NaN) on whole vectors: one bit per channel that
+    // passes it. Only a channel that fails here needs the scalar test.
+    int usableChannels() const
+    {
+        using V = typename Lanes::V;
+        const V limit = Lanes::broadcast(kMemoryLimit);
+        V within = Lanes::withinMagnitude(group[0].level[0].v[0], limit);
+        for (int g = 0; g < kGroups; ++g) {
+            for (int split = 0; split < 3; ++split) {
+                for (int j = 0; j < Lanes::kVectors; ++j) {
+                    within = Lanes::bitAnd(within, Lanes::withinMagnitude(group[g].level[split].v[j], limit));
+                    within = Lanes::bitAnd(within, Lanes::withinMagnitude(group[g].slew[split].v[j], limit));
+                }
+            }
+        }
+        const int lanes = Lanes::laneBits(within);
+        int usable = (1 << Lanes::kChannels) - 1;
+        for (int lane = 0; lane < Lanes::kWidth; ++lane)
+            if (!(lanes & (1 << lane)))
+                usable &= ~(1 << Lanes::channelOf(lane));
+        return usable;
+    }
 };
 
 template <class Lanes, class Sample>
@@ -464,11 +487,14 @@ void runStereoWavefront(StereoState& state, const EqCoefficients& coefficients, 
         left = entry.left;
         right = entry.right;
     }
+    const int usable = memories.usableChannels();
     memories.scatter(channels);
     state.left.noise = left;
     state.right.noise = right;
-    recoverFilterMemories(state.left);
-    recoverFilterMemories(state.right);
+    if (!(usable & 1))
+        recoverFilterMemories(state.left);
+    if (!(usable & 2))
+        recoverFilterMemories(state.right);
 }
 
 template <class Lanes>
@@ -493,9 +519,11 @@ void runMonoWavefront(ChannelState& state, const EqCoefficients& coefficients, c
         runChunk(memories.group, c, n, entry, exit);
         noise = entry.noise;
     }
+    const int usable = memories.usableChannels();
     memories.scatter(channels);
     state.noise = noise;
-    recoverFilterMemories(state);
+    if (!usable)
+        recoverFilterMemories(state);
 }
 
 } // namespace

@@ -45,6 +45,11 @@ struct Avx2Ops {
     static V bitOr(V a, V b) { return _mm256_or_pd(a, b); }
     static V equal(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
     static V select(V mask, V yes, V no) { return _mm256_blendv_pd(no, yes, mask); }
+    static V withinMagnitude(V v, V limit)
+    {
+        return _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), v), limit, _CMP_LE_OQ);
+    }
+    static int laneBits(V mask) { return _mm256_movemask_pd(mask); }
     static V within(V stages, double after, double upTo)
     {
         return _mm256_and_pd(_mm256_cmp_pd(stages, _mm256_set1_pd(after), _CMP_GT_OQ),

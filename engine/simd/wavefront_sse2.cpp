@@ -36,6 +36,8 @@ struct Sse2Ops {
     static V bitOr(V a, V b) { return _mm_or_pd(a, b); }
     static V equal(V a, V b) { return _mm_cmpeq_pd(a, b); }
     static V select(V mask, V yes, V no) { return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no)); }
+    static V withinMagnitude(V v, V limit) { return _mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), v), limit); }
+    static int laneBits(V mask) { return _mm_movemask_pd(mask); }
     static V within(V stages, double after, double upTo)
     {
         return _mm_and_pd(_mm_cmpgt_pd(stages, _mm_set1_pd(after)), _mm_cmple_pd(stages, _mm_set1_pd(upTo)));
