@@ -72,6 +72,17 @@ struct ModelLanes {
     static V bitOr(V a, V b) { return other(std::max(a.ready, b.ready)); }
     static V equal(V a, V b) { return other(std::max(a.ready, b.ready)); }
     static V withinMagnitude(V v, V) { return other(v.ready); }
+    // Each lane's level and slew as one pair: the pairs parted into two vectors, or joined and stored one by one.
+    static void loadSections(SplitSection* const*, V& level, V& slew)
+    {
+        tally.others += 2.0;
+        level = slew = V{};
+    }
+    static void storeSections(SplitSection* const*, V, V)
+    {
+        tally.others += 2.0;
+        tally.stores += kWidth;
+    }
     static int laneBits(V)
     {
         tally.others += 1.0;

@@ -133,20 +133,28 @@ OSTRELLINE_INLINE SplitSection* bankOf(ChannelState& state, int split)
     return split == 0 ? state.upper : split == 1 ? state.middle : state.lower;
 }
 
+// A section's level and slew lie side by side, so each lane's pair moves as
+// one 128-bit value and the lanes' levels and slews are parted (or joined)
+// in registers.
+static_assert(sizeof(SplitSection) == 2 * sizeof(double) && offsetof(SplitSection, slew) == sizeof(double),
+              "a section is its level and then its slew");
+
+template <class Lanes>
+OSTRELLINE_INLINE void laneSections(SplitSection* (&sections)[Lanes::kWidth], ChannelState* const* channels,
+                                    int split, int stage0, int j)
+{
+    for (int lane = 0; lane < Lanes::kWidth; ++lane)
+        sections[lane] = &bankOf(*channels[Lanes::channelOf(lane)], split)[stage0 + Lanes::stageOf(j, lane)];
+}
+
 template <class Lanes>
 void gatherMemories(LaneMemories<Lanes>& m, ChannelState* const* channels, int firstStage)
 {
     for (int split = 0; split < 3; ++split) {
         for (int j = 0; j < Lanes::kVectors; ++j) {
-            double level[Lanes::kWidth], slew[Lanes::kWidth];
-            for (int lane = 0; lane < Lanes::kWidth; ++lane) {
-                const SplitSection& section =
-                    bankOf(*channels[Lanes::channelOf(lane)], split)[firstStage + Lanes::stageOf(j, lane)];
-                level[lane] = section.level;
-                slew[lane] = section.slew;
-            }
-            m.level[split].v[j] = Lanes::load(level);
-            m.slew[split].v[j] = Lanes::load(slew);
+            SplitSection* sections[Lanes::kWidth];
+            laneSections<Lanes>(sections, channels, split, firstStage, j);
+            Lanes::loadSections(sections, m.level[split].v[j], m.slew[split].v[j]);
         }
     }
 }
@@ -156,15 +164,9 @@ void scatterMemories(const LaneMemories<Lanes>& m, ChannelState* const* channels
 {
     for (int split = 0; split < 3; ++split) {
         for (int j = 0; j < Lanes::kVectors; ++j) {
-            double level[Lanes::kWidth], slew[Lanes::kWidth];
-            Lanes::store(level, m.level[split].v[j]);
-            Lanes::store(slew, m.slew[split].v[j]);
-            for (int lane = 0; lane < Lanes::kWidth; ++lane) {
-                SplitSection& section =
-                    bankOf(*channels[Lanes::channelOf(lane)], split)[firstStage + Lanes::stageOf(j, lane)];
-                section.level = level[lane];
-                section.slew = slew[lane];
-            }
+            SplitSection* sections[Lanes::kWidth];
+            laneSections<Lanes>(sections, channels, split, firstStage, j);
+            Lanes::storeSections(sections, m.level[split].v[j], m.slew[split].v[j]);
         }
     }
 }

@@ -50,6 +50,25 @@ struct Avx2Ops {
         return _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), v), limit, _CMP_LE_OQ);
     }
     static int laneBits(V mask) { return _mm256_movemask_pd(mask); }
+    // Lane k's level and slew from (and to) the pair at section[k].
+    static void loadSections(SplitSection* const* section, V& level, V& slew)
+    {
+        const V even = _mm256_insertf128_pd(_mm256_castpd128_pd256(loadPair(section[0])), loadPair(section[2]), 1);
+        const V odd = _mm256_insertf128_pd(_mm256_castpd128_pd256(loadPair(section[1])), loadPair(section[3]), 1);
+        level = _mm256_unpacklo_pd(even, odd);
+        slew = _mm256_unpackhi_pd(even, odd);
+    }
+    static void storeSections(SplitSection* const* section, V level, V slew)
+    {
+        const V even = _mm256_unpacklo_pd(level, slew);
+        const V odd = _mm256_unpackhi_pd(level, slew);
+        storePair(section[0], _mm256_castpd256_pd128(even));
+        storePair(section[1], _mm256_castpd256_pd128(odd));
+        storePair(section[2], _mm256_extractf128_pd(even, 1));
+        storePair(section[3], _mm256_extractf128_pd(odd, 1));
+    }
+    static __m128d loadPair(const SplitSection* s) { return _mm_loadu_pd(&s->level); }
+    static void storePair(SplitSection* s, __m128d pair) { _mm_storeu_pd(&s->level, pair); }
     static V within(V stages, double after, double upTo)
     {
         return _mm256_and_pd(_mm256_cmp_pd(stages, _mm256_set1_pd(after), _CMP_GT_OQ),

@@ -38,6 +38,18 @@ struct Sse2Ops {
     static V select(V mask, V yes, V no) { return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no)); }
     static V withinMagnitude(V v, V limit) { return _mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), v), limit); }
     static int laneBits(V mask) { return _mm_movemask_pd(mask); }
+    // Lane k's level and slew from (and to) the pair at section[k].
+    static void loadSections(SplitSection* const* section, V& level, V& slew)
+    {
+        const V first = _mm_loadu_pd(&section[0]->level), second = _mm_loadu_pd(&section[1]->level);
+        level = _mm_unpacklo_pd(first, second);
+        slew = _mm_unpackhi_pd(first, second);
+    }
+    static void storeSections(SplitSection* const* section, V level, V slew)
+    {
+        _mm_storeu_pd(&section[0]->level, _mm_unpacklo_pd(level, slew));
+        _mm_storeu_pd(&section[1]->level, _mm_unpackhi_pd(level, slew));
+    }
     static V within(V stages, double after, double upTo)
     {
         return _mm_and_pd(_mm_cmpgt_pd(stages, _mm_set1_pd(after)), _mm_cmple_pd(stages, _mm_set1_pd(upTo)));
