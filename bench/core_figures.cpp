@@ -75,6 +75,33 @@ OSTRELLINE_LOOP(avxMulChain, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_
 OSTRELLINE_LOOP(avxAddsAndStores, OSTRELLINE_CLEAR_AVX,
                 OSTRELLINE_TWELVE(OSTRELLINE_VEX, "ymm", "vaddpd", 1) OSTRELLINE_SIX_STORES("vmovupd", "ymm"),
                 OSTRELLINE_AVX_DONE)
+// The window: twelve dependent multiplications, then twelve times k
+// additions that wait on them, then twelve more multiplications on a chain of
+// their own. While the core still takes the second chain in before the first
+// is through, a round lasts one chain; once the waiting additions fill its
+// window, the chains run one after the other.
+#define OSTRELLINE_WAITING(r, ins, unused, k) ins " %%" r "12, %%" r "0, %%" r "13\n\t"
+#define OSTRELLINE_SECOND(r, ins, unused, k) ins " %%" r "12, %%" r "1, %%" r "1\n\t"
+#define OSTRELLINE_WAITING_12 OSTRELLINE_TWELVE(OSTRELLINE_WAITING, "ymm", "vaddpd", 0)
+#define OSTRELLINE_WINDOW_LOOP(name, waiting)                                                                          \
+    OSTRELLINE_LOOP(name, OSTRELLINE_CLEAR_AVX,                                                                        \
+                    OSTRELLINE_TWELVE(OSTRELLINE_ONE, "ymm", "vmulpd", 0)                                              \
+                        waiting OSTRELLINE_TWELVE(OSTRELLINE_SECOND, "ymm", "vmulpd", 0),                              \
+                    OSTRELLINE_AVX_DONE)
+#define OSTRELLINE_WAITING_24 OSTRELLINE_WAITING_12 OSTRELLINE_WAITING_12
+#define OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_24 OSTRELLINE_WAITING_24
+OSTRELLINE_WINDOW_LOOP(window0, "")
+OSTRELLINE_WINDOW_LOOP(window12, OSTRELLINE_WAITING_12)
+OSTRELLINE_WINDOW_LOOP(window24, OSTRELLINE_WAITING_24)
+OSTRELLINE_WINDOW_LOOP(window36, OSTRELLINE_WAITING_24 OSTRELLINE_WAITING_12)
+OSTRELLINE_WINDOW_LOOP(window48, OSTRELLINE_WAITING_48)
+OSTRELLINE_WINDOW_LOOP(window60, OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_12)
+OSTRELLINE_WINDOW_LOOP(window72, OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_24)
+OSTRELLINE_WINDOW_LOOP(window84, OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_24 OSTRELLINE_WAITING_12)
+OSTRELLINE_WINDOW_LOOP(window96, OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_48)
+OSTRELLINE_WINDOW_LOOP(window108, OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_12)
+OSTRELLINE_WINDOW_LOOP(window120, OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_24)
+
 OSTRELLINE_LOOP(sseAdds, OSTRELLINE_CLEAR_SSE, OSTRELLINE_TWELVE(OSTRELLINE_SSE, "xmm", "addpd", 1), "")
 OSTRELLINE_LOOP(sseMuls, OSTRELLINE_CLEAR_SSE, OSTRELLINE_TWELVE(OSTRELLINE_SSE, "xmm", "mulpd", 1), "")
 OSTRELLINE_LOOP(sseAddChain, OSTRELLINE_CLEAR_SSE, OSTRELLINE_TWELVE(OSTRELLINE_ONE_SSE, "xmm", "addpd", 0), "")
@@ -123,6 +150,23 @@ VectorPipes measurePipes(double (*adds)(double*), double (*muls)(double*), doubl
     // would last half as long again; a quarter is the margin for noise.
     pipes.storesShareAddPipes = cycles[4] > cycles[0] * 1.25;
     return pipes;
+}
+
+// The first round that lasts a quarter of a chain longer than the one with
+// nothing waiting: there the first chain, the additions waiting on it and the
+// second chain's first operation (12 i + 13) no longer fit, while in the
+// round before (12 i + 1) they did. The middle of the two.
+double measureWaitingWindow()
+{
+    double (*const loops[])(double*) = {window0,  window12, window24, window36,  window48, window60,
+                                        window72, window84, window96, window108, window120};
+    constexpr int kLoops = sizeof(loops) / sizeof(loops[0]);
+    double cycles[kLoops];
+    cyclesPerRound(loops, cycles);
+    for (int i = 1; i < kLoops; ++i)
+        if (cycles[i] > cycles[0] * 1.25)
+            return 12.0 * i + 7.0;
+    return 0.0;
 }
 #endif
 
@@ -181,6 +225,7 @@ CoreFigures measureCore(double gigahertz)
     core.sse = measurePipes(sseAdds, sseMuls, sseAddChain, sseMulChain, sseAddsAndStores);
     if (__builtin_cpu_supports("avx2")) {
         core.avx = measurePipes(avxAdds, avxMuls, avxAddChain, avxMulChain, avxAddsAndStores);
+        core.avx.waitingWindow = measureWaitingWindow();
     }
 #endif
     return core;

@@ -18,6 +18,10 @@ struct VectorPipes {
     // (they take add-pipe slots), measured, not assumed.
     bool storesShareAddPipes = false;
     double addsPerCycleWithStores = 0.0; // one store per two additions
+    // About how many vector operations waiting on a chain the core holds
+    // before it takes no new ones, even independent of the chain (its
+    // scheduling window for this kind of work); 0 where not measured.
+    double waitingWindow = 0.0;
 };
 
 struct CoreFigures {

@@ -275,6 +275,11 @@ void printFloorTable(const TableReporter& reporter, const std::vector<TableRow>&
     std::printf("Neither bound counts the compiler's spills of vectors that do not fit the registers, nor the size "
                 "of the window the\nprocessor schedules from: where the measured cycles exceed both, the difference "
                 "lies there.\n");
+    if (core.avx.waitingWindow > 0.0)
+        std::printf("window: this core takes no new 256-bit operations once about %.0f wait on a chain (12 dependent "
+                    "muls, then 12k adds\n  waiting on them, then a second chain of 12: the chains stop overlapping "
+                    "at that many).\n",
+                    core.avx.waitingWindow);
     for (EnginePath path : availablePaths()) {
         if (path == EnginePath::plain)
             continue;
@@ -288,6 +293,13 @@ void printFloorTable(const TableReporter& reporter, const std::vector<TableRow>&
                         enginePathName(path), workload == Workload::mono ? "AU kernel" : "stereo", counts.groups,
                         kStageCount / counts.groups, counts.skew, counts.stageLatency,
                         counts.stageLatency / counts.skew, counts.stageLatency / counts.skew * counts.groups);
+            // Steps overlap only as far as the window reaches past the step
+            // whose chain the core waits on.
+            const double perStep = (counts.adds + counts.muls + counts.others) / counts.groups;
+            if (path == EnginePath::avx2 && core.avx.waitingWindow > 0.0)
+                std::printf("  one step of one group is %.0f vector operations, %.1f times the window: the window "
+                            "holds %.1f steps\n",
+                            perStep, perStep / core.avx.waitingWindow, core.avx.waitingWindow / perStep);
         }
     }
 }
