@@ -72,6 +72,12 @@ struct ModelLanes {
     static V bitOr(V a, V b) { return other(std::max(a.ready, b.ready)); }
     static V equal(V a, V b) { return other(std::max(a.ready, b.ready)); }
     static V withinMagnitude(V v, V) { return other(v.ready); }
+    static V belowMagnitude(V v, V) { return other(v.ready); }
+    template <class Sample>
+    static V loadSamples(const Sample*)
+    {
+        return other(0.0, 2.0); // the conversion of floats; none for doubles, counted alike
+    }
     // Each lane's level and slew as one pair: the pairs parted into two vectors, or joined and stored one by one.
     static void loadSections(SplitSection* const*, V& level, V& slew)
     {

@@ -43,6 +43,7 @@
 #include "engine/stereo.h"
 #include "vector_dither.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -321,12 +322,46 @@ struct ChunkWords {
     std::uint32_t word[kChunkFrames];
 };
 
+// The inputs of one chunk as doubles, and for each frame which of them the
+// guard replaces (bit 0 left, bit 1 right): made for whole vectors of frames
+// before the cascade, so that its first group's steps hold no conversion and
+// no test of the guard among their operations.
+struct ChunkInputs {
+    ChunkBuffer<2> samples;
+    std::uint8_t guarded[kChunkFrames];
+};
+
+template <class Lanes, class Sample>
+OSTRELLINE_INLINE void prepareInputs(ChunkInputs& inputs, const Sample* inLeft, const Sample* inRight,
+                                     std::int64_t frames)
+{
+    using V = typename Lanes::V;
+    const V threshold = Lanes::broadcast(kGuardThreshold);
+    std::int64_t i = 0;
+    for (; i + Lanes::kWidth <= frames; i += Lanes::kWidth) {
+        const V l = Lanes::loadSamples(inLeft + i);
+        const V r = Lanes::loadSamples(inRight + i);
+        Lanes::store(inputs.samples.channel[0] + i, l);
+        Lanes::store(inputs.samples.channel[1] + i, r);
+        const int below = Lanes::laneBits(Lanes::belowMagnitude(l, threshold));
+        const int belowRight = Lanes::laneBits(Lanes::belowMagnitude(r, threshold));
+        for (int lane = 0; lane < Lanes::kWidth; ++lane)
+            inputs.guarded[i + lane] =
+                static_cast<std::uint8_t>(((below >> lane) & 1) | (((belowRight >> lane) & 1) << 1));
+    }
+    for (; i < frames; ++i) {
+        const double l = static_cast<double>(inLeft[i]), r = static_cast<double>(inRight[i]);
+        inputs.samples.channel[0][i] = l;
+        inputs.samples.channel[1][i] = r;
+        inputs.guarded[i] =
+            static_cast<std::uint8_t>((std::fabs(l) < kGuardThreshold) | ((std::fabs(r) < kGuardThreshold) << 1));
+    }
+}
+
 // The stereo loops' entry: guard both inputs with the words as they stand,
 // then step left, step right, separate.
-template <class Sample>
 struct StereoEntry {
-    const Sample* inLeft;
-    const Sample* inRight;
+    const ChunkInputs& inputs;
     std::uint32_t left; // the words, held here so that no store can alias them
     std::uint32_t right;
     ChunkWords& leftWords;
@@ -334,8 +369,12 @@ struct StereoEntry {
 
     OSTRELLINE_INLINE void get(std::int64_t t, double* x)
     {
-        x[0] = guardDenormal(static_cast<double>(inLeft[t]), left);
-        x[1] = guardDenormal(static_cast<double>(inRight[t]), right);
+        x[0] = inputs.samples.channel[0][t];
+        x[1] = inputs.samples.channel[1][t];
+        if (inputs.guarded[t]) {
+            x[0] = guardDenormal(x[0], left);
+            x[1] = guardDenormal(x[1], right);
+        }
         stepNoise(left);
         stepNoise(right);
         // separateNoise without its branch: the words meet the rule in about
@@ -481,9 +520,11 @@ void runStereoWavefront(StereoState& state, const EqCoefficients& coefficients, 
     std::uint32_t left = state.left.noise;
     std::uint32_t right = state.right.noise;
     ChunkWords leftWords, rightWords;
+    ChunkInputs inputs;
     for (std::int64_t start = 0; start < frames; start += kChunkFrames) {
         const std::int64_t n = frames - start < kChunkFrames ? frames - start : kChunkFrames;
-        StereoEntry<Sample> entry{inLeft + start, inRight + start, left, right, leftWords, rightWords};
+        prepareInputs<Lanes>(inputs, inLeft + start, inRight + start, n);
+        StereoEntry entry{inputs, left, right, leftWords, rightWords};
         StereoExit<Lanes, Sample> exit{outLeft + start, outRight + start, leftWords, rightWords};
         runChunk(memories.group, c, n, entry, exit);
         left = entry.left;

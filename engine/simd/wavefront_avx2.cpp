@@ -50,6 +50,12 @@ struct Avx2Ops {
         return _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), v), limit, _CMP_LE_OQ);
     }
     static int laneBits(V mask) { return _mm256_movemask_pd(mask); }
+    static V belowMagnitude(V v, V limit)
+    {
+        return _mm256_cmp_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), v), limit, _CMP_LT_OQ);
+    }
+    static V loadSamples(const double* p) { return _mm256_loadu_pd(p); }
+    static V loadSamples(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
     // Lane k's level and slew from (and to) the pair at section[k].
     static void loadSections(SplitSection* const* section, V& level, V& slew)
     {

@@ -38,6 +38,12 @@ struct Sse2Ops {
     static V select(V mask, V yes, V no) { return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no)); }
     static V withinMagnitude(V v, V limit) { return _mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), v), limit); }
     static int laneBits(V mask) { return _mm_movemask_pd(mask); }
+    static V belowMagnitude(V v, V limit) { return _mm_cmplt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), v), limit); }
+    static V loadSamples(const double* p) { return _mm_loadu_pd(p); }
+    static V loadSamples(const float* p)
+    {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+    }
     // Lane k's level and slew from (and to) the pair at section[k].
     static void loadSections(SplitSection* const* section, V& level, V& slew)
     {
