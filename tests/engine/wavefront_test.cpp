@@ -110,8 +110,11 @@ EqCoefficients randomCoefficients(std::mt19937& rng)
 
 int randomBlock(std::mt19937& rng)
 {
-    const int sizes[] = {0, 1, 2, 3, 6, 7, 8, 9, 31, 32, 33, 64, 255, 256, 257, 600};
-    return sizes[rng() % 16];
+    // Either side of each layout's fill depth (skew times one less than the
+    // stages per group: 2, 6 or 14 steps) and of a vector of frames, and more
+    // than a chunk.
+    const int sizes[] = {0, 1, 2, 3, 6, 7, 8, 9, 14, 15, 16, 31, 32, 33, 64, 255, 256, 257, 600};
+    return sizes[rng() % (sizeof(sizes) / sizeof(sizes[0]))];
 }
 
 enum class Buffers { separate, inPlace, swapped };
