@@ -21,5 +21,6 @@ std::string checkOutput(const std::vector<float> (&outputs)[2]);
 // Each returns an empty text on success, else why it failed.
 std::string renderVst2(const std::string& path);
 std::string renderAudioUnit(const std::string& bundle);
+std::string renderLv2(const std::string& bundle);
 
 } // namespace ship

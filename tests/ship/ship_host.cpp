@@ -21,6 +21,9 @@ const Host kHosts[] = {
 #ifdef OSTRELLINE_SHIP_AU
     {"au", ship::renderAudioUnit},
 #endif
+#ifdef OSTRELLINE_SHIP_LV2
+    {"lv2", ship::renderLv2},
+#endif
 };
 
 } // namespace
