@@ -22,5 +22,6 @@ std::string checkOutput(const std::vector<float> (&outputs)[2]);
 std::string renderVst2(const std::string& path);
 std::string renderAudioUnit(const std::string& bundle);
 std::string renderLv2(const std::string& bundle);
+std::string renderClap(const std::string& path);
 
 } // namespace ship

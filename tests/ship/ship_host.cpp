@@ -18,6 +18,7 @@ struct Host {
 
 const Host kHosts[] = {
     {"vst2", ship::renderVst2},
+    {"clap", ship::renderClap},
 #ifdef OSTRELLINE_SHIP_AU
     {"au", ship::renderAudioUnit},
 #endif
