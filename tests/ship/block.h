@@ -23,5 +23,6 @@ std::string renderVst2(const std::string& path);
 std::string renderAudioUnit(const std::string& bundle);
 std::string renderLv2(const std::string& bundle);
 std::string renderClap(const std::string& path);
+std::string renderVst3(const std::string& bundle);
 
 } // namespace ship

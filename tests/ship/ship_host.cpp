@@ -19,6 +19,9 @@ struct Host {
 const Host kHosts[] = {
     {"vst2", ship::renderVst2},
     {"clap", ship::renderClap},
+#ifdef OSTRELLINE_SHIP_VST3
+    {"vst3", ship::renderVst3},
+#endif
 #ifdef OSTRELLINE_SHIP_AU
     {"au", ship::renderAudioUnit},
 #endif
