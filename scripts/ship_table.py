@@ -21,6 +21,7 @@ def build_preset(preset):
     """Configure (the first time) and build a preset; return its tree."""
     tree = SOURCE / "build" / preset
     jobs = os.environ.get("OSTRELLINE_JOBS", "6")
+    print(f"== {preset}: build", flush=True)
     if not (tree / "build.ninja").exists():
         subprocess.run(["cmake", "--preset", preset], cwd=SOURCE, check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", "--preset", preset, "-j", jobs], cwd=SOURCE, check=True,
