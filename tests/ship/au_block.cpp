@@ -66,8 +66,8 @@ std::string renderAudioUnit(const std::string& path)
     }
     if (status == noErr) {
         step = "set the render callback";
-        status = AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0,
-                                      &callback, sizeof callback);
+        status = AudioUnitSetProperty(unit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &callback,
+                                      sizeof callback);
     }
     if (status == noErr) {
         step = "initialize";

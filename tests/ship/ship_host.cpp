@@ -17,11 +17,9 @@ struct Host {
 };
 
 const Host kHosts[] = {
-    {"vst2", ship::renderVst2},
-    {"clap", ship::renderClap},
-#ifdef OSTRELLINE_SHIP_VST3
-    {"vst3", ship::renderVst3},
-#endif
+    {"vst2", ship::renderVst2}, // on every target
+    {"vst3", ship::renderVst3}, // on every target
+    {"clap", ship::renderClap}, // on every target
 #ifdef OSTRELLINE_SHIP_AU
     {"au", ship::renderAudioUnit},
 #endif
