@@ -14,8 +14,10 @@ static constexpr bool sameText(const char* a, const char* b)
 {
     return *a == *b && (*a == '\0' || sameText(a + 1, b + 1));
 }
-static_assert(sameText(core::kParameters[kParam_High].name, "High") && sameText(core::kParameters[kParam_HMid].name, "HMid")
-              && sameText(core::kParameters[kParam_LMid].name, "LMid") && sameText(core::kParameters[kParam_Bass].name, "Bass"));
+static_assert(sameText(core::kParameters[kParam_High].name, "High")
+              && sameText(core::kParameters[kParam_HMid].name, "HMid")
+              && sameText(core::kParameters[kParam_LMid].name, "LMid")
+              && sameText(core::kParameters[kParam_Bass].name, "Bass"));
 
 extern "C" ComponentResult OstrellineEntry(ComponentParameters* params, Handle storage)
 {

@@ -2,4 +2,5 @@
 // bytes (1.0.0 is 0x00010000), from the project's one version.
 #pragma once
 
-#define kOstrellineVersion ((OSTRELLINE_VERSION_MAJOR << 16) | (OSTRELLINE_VERSION_MINOR << 8) | OSTRELLINE_VERSION_PATCH)
+#define kOstrellineVersion                                                                                             \
+    ((OSTRELLINE_VERSION_MAJOR << 16) | (OSTRELLINE_VERSION_MINOR << 8) | OSTRELLINE_VERSION_PATCH)

@@ -153,7 +153,7 @@ public:
             if (frames == run.counters.end() || frames->second.value <= 0.0)
                 continue;
             const double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit)
-                / frames->second.value;
+                              / frames->second.value;
             const std::string name = run.run_name.function_name;
             const auto known = fastest.find(name);
             if (known == fastest.end() || ns < known->second)
@@ -220,8 +220,8 @@ void printTable(const TableReporter& reporter, const std::vector<TableRow>& rows
         std::printf(" %10.1f  per %s on %s\n", best * ghz, row.unit, enginePathName(bestEnginePath()));
     }
     const double fresh = fastest("setup/fresh"), cached = fastest("setup/cached");
-    std::printf("%-28s %13.2f %13.2f %10.2f  (computeCoefficients, cached; x = fresh / cached)\n",
-                "per-block set-up", fresh, cached, cached > 0.0 ? fresh / cached : 0.0);
+    std::printf("%-28s %13.2f %13.2f %10.2f  (computeCoefficients, cached; x = fresh / cached)\n", "per-block set-up",
+                fresh, cached, cached > 0.0 ? fresh / cached : 0.0);
 }
 
 LaneShape shapeOf(EnginePath path, Workload workload)
@@ -255,8 +255,8 @@ void printFloorTable(const TableReporter& reporter, const std::vector<TableRow>&
                 "bench/path_model.h) on those pipes;\nefficiency = floor / measured; chain: the longest chain of "
                 "dependent operations through a block at the measured latencies, groups of stages in turn;\n"
                 "share = chain / measured.\n");
-    std::printf("%-28s %-5s %9s %9s %9s %6s %9s %6s %23s\n", "case", "path", "ns", "cycles", "floor", "eff",
-                "chain", "share", "add/mul/other/store");
+    std::printf("%-28s %-5s %9s %9s %9s %6s %9s %6s %23s\n", "case", "path", "ns", "cycles", "floor", "eff", "chain",
+                "share", "add/mul/other/store");
     for (const TableRow& row : rows) {
         for (EnginePath path : availablePaths()) {
             if (path == EnginePath::plain)
@@ -319,8 +319,10 @@ int main(int argc, char** argv)
     for (EnginePath path : availablePaths()) {
         for (int frames : kStereoBlocks) {
             const std::string block = std::to_string(frames);
-            addCase(caseName("stereo32/" + block, path), [=](benchmark::State& s) { stereoLoop<float>(s, path, frames); });
-            addCase(caseName("stereo64/" + block, path), [=](benchmark::State& s) { stereoLoop<double>(s, path, frames); });
+            addCase(caseName("stereo32/" + block, path),
+                    [=](benchmark::State& s) { stereoLoop<float>(s, path, frames); });
+            addCase(caseName("stereo64/" + block, path),
+                    [=](benchmark::State& s) { stereoLoop<double>(s, path, frames); });
         }
         for (int frames : kMonoBlocks) {
             for (std::uint32_t stride : {1u, 2u}) {

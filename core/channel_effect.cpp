@@ -10,8 +10,8 @@ void resetChannelEffect(ChannelEffect& effect)
     resetChannel(effect.channel);
 }
 
-void processChannelBlock(ChannelEffect& effect, double sampleRate, const ParameterValues& values,
-                         const float* source, float* destination, std::uint32_t frames, std::uint32_t stride)
+void processChannelBlock(ChannelEffect& effect, double sampleRate, const ParameterValues& values, const float* source,
+                         float* destination, std::uint32_t frames, std::uint32_t stride)
 {
     FloatEnvironmentScope environment;
     const EqCoefficients& coefficients = setupFor(effect.setup, sampleRate, values);

@@ -22,7 +22,7 @@ void resetChannelEffect(ChannelEffect& effect);
 
 // source and destination advance by stride samples per frame and may be the
 // same memory. The floating-point environment is ours for the call.
-void processChannelBlock(ChannelEffect& effect, double sampleRate, const ParameterValues& values,
-                         const float* source, float* destination, std::uint32_t frames, std::uint32_t stride);
+void processChannelBlock(ChannelEffect& effect, double sampleRate, const ParameterValues& values, const float* source,
+                         float* destination, std::uint32_t frames, std::uint32_t stride);
 
 } // namespace ostrelline::core

@@ -27,8 +27,8 @@ void runSlice(StereoEffect& effect, double sampleRate, const ParameterValues& va
     const EqCoefficients& coefficients = setupFor(effect.setup, sampleRate, values);
     if (to <= from)
         return; // the set-up is still taken, as for any block
-    processStereo(effect.engine, coefficients, inputs[0] + from, inputs[1] + from, outputs[0] + from,
-                  outputs[1] + from, to - from);
+    processStereo(effect.engine, coefficients, inputs[0] + from, inputs[1] + from, outputs[0] + from, outputs[1] + from,
+                  to - from);
 }
 
 template <class Sample>

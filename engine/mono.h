@@ -38,8 +38,8 @@ float ditherExtendedToFloat(double x, std::uint32_t word, int exponent);
 // source and destination advance by stride samples from one frame to the
 // next and may be the same memory. Runs on the fastest path the processor has
 // (simd/dispatch.h), with the results of processChannelPlain.
-void processChannel(ChannelState& state, const EqCoefficients& coefficients, const float* source,
-                    float* destination, std::uint32_t frames, std::uint32_t stride);
+void processChannel(ChannelState& state, const EqCoefficients& coefficients, const float* source, float* destination,
+                    std::uint32_t frames, std::uint32_t stride);
 
 // The sample loop written out as specified: the oracle of the other paths.
 void processChannelPlain(ChannelState& state, const EqCoefficients& coefficients, const float* source,

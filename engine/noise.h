@@ -97,7 +97,7 @@ inline double ditherAmount(std::uint32_t word, int exponent)
 inline bool wordsTooClose(std::uint32_t left, std::uint32_t right)
 {
     return (static_cast<std::uint32_t>(left - right) < kSeparationDistance)
-        | (static_cast<std::uint32_t>(right - left) < kSeparationDistance);
+           | (static_cast<std::uint32_t>(right - left) < kSeparationDistance);
 }
 
 inline void separateNoise(std::uint32_t left, std::uint32_t& right)

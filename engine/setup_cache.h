@@ -22,7 +22,7 @@ struct CoefficientCache {
     EqCoefficients coefficients;
 };
 
-const EqCoefficients& cachedCoefficients(CoefficientCache& cache, double sampleRate, float high, float hmid,
-                                         float lmid, float bass);
+const EqCoefficients& cachedCoefficients(CoefficientCache& cache, double sampleRate, float high, float hmid, float lmid,
+                                         float bass);
 
 } // namespace ostrelline

@@ -25,11 +25,11 @@ void seedStereo(StereoState& state);
 // A frame count of zero or less reads and writes nothing. These run on the
 // fastest path the processor has (simd/dispatch.h), with the results of the plain
 // loops below.
-void processStereo(StereoState& state, const EqCoefficients& coefficients, const float* inLeft,
-                   const float* inRight, float* outLeft, float* outRight, std::int32_t frames);
+void processStereo(StereoState& state, const EqCoefficients& coefficients, const float* inLeft, const float* inRight,
+                   float* outLeft, float* outRight, std::int32_t frames);
 
-void processStereo(StereoState& state, const EqCoefficients& coefficients, const double* inLeft,
-                   const double* inRight, double* outLeft, double* outRight, std::int32_t frames);
+void processStereo(StereoState& state, const EqCoefficients& coefficients, const double* inLeft, const double* inRight,
+                   double* outLeft, double* outRight, std::int32_t frames);
 
 // The frame loops written out sample by sample, as the arithmetic is
 // specified: the oracle the vectorised paths are held to.

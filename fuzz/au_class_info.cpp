@@ -14,8 +14,8 @@ using autest::Unit;
 
 namespace {
 
-const char* const kKeys[] = {"version", "type", "subtype", "manufacturer", "data", "name", "element-name",
-                             "part", "render-quality", "cpu-load"};
+const char* const kKeys[] = {"version", "type",         "subtype", "manufacturer",   "data",
+                             "name",    "element-name", "part",    "render-quality", "cpu-load"};
 
 std::string text(FuzzInput& input)
 {

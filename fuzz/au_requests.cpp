@@ -25,13 +25,13 @@ alignas(16) unsigned char listBytes[offsetof(AudioBufferList, mBuffers) + kMaxBu
 
 void listener(void*, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) {}
 
-OSStatus supply(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
-                AudioBufferList* data)
+OSStatus supply(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames, AudioBufferList* data)
 {
     for (UInt32 i = 0; i < data->mNumberBuffers; ++i)
         if (data->mBuffers[i].mData != nullptr) {
             const UInt32 bytes = frames * sizeof(float);
-            std::memset(data->mBuffers[i].mData, 0, bytes < data->mBuffers[i].mDataByteSize ? bytes : data->mBuffers[i].mDataByteSize);
+            std::memset(data->mBuffers[i].mData, 0,
+                        bytes < data->mBuffers[i].mDataByteSize ? bytes : data->mBuffers[i].mDataByteSize);
         }
     return noErr;
 }

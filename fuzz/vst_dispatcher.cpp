@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0:
         case 1: {
             const bool known = input.take<std::uint8_t>() % 4 != 0;
-            const vst::VstInt32 opcode = known ? static_cast<vst::VstInt32>(input.take<std::uint8_t>() % 80)
-                                               : input.take<vst::VstInt32>();
+            const vst::VstInt32 opcode =
+                known ? static_cast<vst::VstInt32>(input.take<std::uint8_t>() % 80) : input.take<vst::VstInt32>();
             const vst::VstInt32 index = static_cast<vst::VstInt32>(input.number() - 4u);
             vst::VstIntPtr value = input.take<std::uint8_t>() % 2 ? input.take<vst::VstIntPtr>()
                                                                   : static_cast<vst::VstIntPtr>(input.number());

@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         samples[2 * i] = static_cast<float>(0.5 * (low + pad + 0.8 * lead + 0.6 * hat));
         samples[2 * i + 1] = static_cast<float>(0.5 * (low + pad + 0.5 * lead + 1.0 * hat));
     }
-    SF_INFO info {};
+    SF_INFO info{};
     info.channels = 2;
     info.samplerate = kRate;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;

@@ -12,8 +12,7 @@ inline constexpr int kExitFailure = 2;
 struct ToolError : std::runtime_error {
     ToolError(const std::string& subject, const std::string& message)
         : std::runtime_error(subject.empty() ? message : subject + ": " + message)
-    {
-    }
+    {}
 };
 
 } // namespace ostrelline::tool

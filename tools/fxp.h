@@ -27,9 +27,9 @@ struct FxProgram {
     std::int32_t uniqueId = 0;
     std::int32_t pluginVersion = 0;
     std::int32_t parameterCount = 0;
-    std::string name;                  // at most 27 characters are kept
-    std::vector<float> parameters;     // Kind::Parameters
-    std::vector<unsigned char> chunk;  // Kind::Chunk
+    std::string name;                 // at most 27 characters are kept
+    std::vector<float> parameters;    // Kind::Parameters
+    std::vector<unsigned char> chunk; // Kind::Chunk
 };
 
 // Why a block of bytes is not a program preset, without the file's name.

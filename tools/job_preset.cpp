@@ -112,7 +112,7 @@ int save(Arguments& arguments)
     }
     const std::vector<unsigned char> bytes = encodeProgram(program);
 
-    std::vector<std::string> protectedFiles {pluginPath};
+    std::vector<std::string> protectedFiles{pluginPath};
     if (setting.presetPath)
         protectedFiles.push_back(*setting.presetPath);
     StagedOutput staged(path, protectedFiles);
@@ -129,12 +129,11 @@ int save(Arguments& arguments)
     if (quiet)
         return 0;
     // The preset itself may be what goes to standard output.
-    std::fprintf(staged.toStandardOutput() ? stderr : stdout, "%s: %s for %s, program \"%s\" (%s)\n", path.c_str(),
-                program.kind == FxProgram::Kind::Chunk
-                    ? ("chunk of " + std::to_string(program.chunk.size()) + " bytes").c_str()
-                    : (std::to_string(program.parameterCount) + " parameter values").c_str(),
-                fourCharText(program.uniqueId).c_str(), program.name.c_str(),
-                describeSettings(plugin, defaults).c_str());
+    std::fprintf(
+        staged.toStandardOutput() ? stderr : stdout, "%s: %s for %s, program \"%s\" (%s)\n", path.c_str(),
+        program.kind == FxProgram::Kind::Chunk ? ("chunk of " + std::to_string(program.chunk.size()) + " bytes").c_str()
+                                               : (std::to_string(program.parameterCount) + " parameter values").c_str(),
+        fourCharText(program.uniqueId).c_str(), program.name.c_str(), describeSettings(plugin, defaults).c_str());
     return 0;
 }
 

@@ -128,7 +128,7 @@ int runResponse(Arguments& arguments)
 {
     ResponsePlan plan = parse(arguments);
     const PlotFormat format = plotFormatFor(plan.output);
-    std::vector<std::string> protectedFiles {plan.pluginPath};
+    std::vector<std::string> protectedFiles{plan.pluginPath};
     for (Setting& curve : plan.curves) {
         if (curve.presetPath) {
             curve.preset = readProgramFile(*curve.presetPath);
@@ -175,9 +175,8 @@ int runResponse(Arguments& arguments)
         return 0;
     // With the data on standard output, the line about it goes to standard error.
     std::fprintf(staged.toStandardOutput() ? stderr : stdout, "%s: %zu curve%s, %zu frequencies from %g Hz to %g Hz\n",
-                plan.output.c_str(), plot.curves.size(),
-                plot.curves.size() == 1 ? "" : "s", plot.frequencies.size(), plot.frequencies.front(),
-                plot.frequencies.back());
+                 plan.output.c_str(), plot.curves.size(), plot.curves.size() == 1 ? "" : "s", plot.frequencies.size(),
+                 plot.frequencies.front(), plot.frequencies.back());
     return 0;
 }
 

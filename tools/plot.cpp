@@ -93,7 +93,7 @@ void text(cairo_t* cr, const std::string& s, double x, double y, double alignX, 
 void draw(cairo_t* cr, const ResponsePlot& plot)
 {
     const double legendHeight = plot.legend ? kLegendRow * static_cast<double>(plot.curves.size()) + 6 : 0;
-    Axes a {};
+    Axes a{};
     a.left = kMarginLeft;
     a.right = plot.width - kMarginRight;
     a.top = kMarginTop;
@@ -265,10 +265,9 @@ void writePlot(const ResponsePlot& plot, PlotFormat format, int descriptor, cons
         return;
     }
     int fd = descriptor;
-    cairo_surface_t* surface =
-        format == PlotFormat::Png
-            ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, plot.width, plot.height)
-            : cairo_svg_surface_create_for_stream(toDescriptor, &fd, plot.width, plot.height);
+    cairo_surface_t* surface = format == PlotFormat::Png
+                                   ? cairo_image_surface_create(CAIRO_FORMAT_ARGB32, plot.width, plot.height)
+                                   : cairo_svg_surface_create_for_stream(toDescriptor, &fd, plot.width, plot.height);
     std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> owned(surface, cairo_surface_destroy);
     cairo_t* cr = cairo_create(surface);
     draw(cr, plot);

@@ -34,8 +34,7 @@ void copyHostText(void* destination, const char* text)
 vst::VstIntPtr VST_CALLBACK hostCallback(vst::AEffect* effect, vst::VstInt32 opcode, vst::VstInt32, vst::VstIntPtr,
                                          void* ptr, float)
 {
-    const HostContext* context =
-        effect != nullptr ? static_cast<const HostContext*>(effect->user) : nullptr;
+    const HostContext* context = effect != nullptr ? static_cast<const HostContext*>(effect->user) : nullptr;
     switch (opcode) {
     case vst::audioMasterVersion:
         return vst::kVstVersion;
@@ -98,7 +97,8 @@ PluginInstance::PluginInstance(const PluginLibrary& library) : pluginPath_(libra
     // With a wrong magic nothing else in the record can be trusted, not even
     // its dispatcher, so the record is left alone.
     if (effect->magic != vst::kEffectMagic)
-        throw ToolError(pluginPath_, "not a VST 2.4 effect (the record's magic is " + fourCharText(effect->magic) + ")");
+        throw ToolError(pluginPath_,
+                        "not a VST 2.4 effect (the record's magic is " + fourCharText(effect->magic) + ")");
     if (effect->dispatcher == nullptr)
         throw ToolError(pluginPath_, "not a VST 2.4 effect (the record has no dispatcher)");
     effect_ = effect;
@@ -220,8 +220,8 @@ std::vector<unsigned char> PluginInstance::programChunk()
     if (size <= 0 || data == nullptr)
         throw ToolError(pluginPath_, "the plug-in handed out no program chunk");
     if (size > kLargestChunk)
-        throw ToolError(pluginPath_, "the plug-in's program chunk is implausibly large (" + std::to_string(size)
-                                         + " bytes)");
+        throw ToolError(pluginPath_,
+                        "the plug-in's program chunk is implausibly large (" + std::to_string(size) + " bytes)");
     const auto* bytes = static_cast<const unsigned char*>(data);
     return std::vector<unsigned char>(bytes, bytes + size);
 }

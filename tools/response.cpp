@@ -46,8 +46,7 @@ std::vector<double> responseFrequencies(double sampleRate, int points)
     const double high = std::log(sampleRate / 2.0);
     std::vector<double> frequencies;
     for (int i = 0; i < points; ++i)
-        frequencies.push_back(i == points - 1 ? sampleRate / 2.0
-                                              : std::exp(low + (high - low) * i / (points - 1)));
+        frequencies.push_back(i == points - 1 ? sampleRate / 2.0 : std::exp(low + (high - low) * i / (points - 1)));
     return frequencies;
 }
 

@@ -63,8 +63,7 @@ std::vector<ParameterAssignment> parseAssignments(const std::string& argument)
         ParameterAssignment assignment;
         assignment.parameter = item.substr(0, equals);
         assignment.argument = item;
-        assignment.value =
-            static_cast<float>(parseReal(item.substr(equals + 1), 0.0, 1.0, "--set " + item));
+        assignment.value = static_cast<float>(parseReal(item.substr(equals + 1), 0.0, 1.0, "--set " + item));
         assignments.push_back(assignment);
         if (comma == std::string::npos)
             break;

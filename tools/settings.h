@@ -14,7 +14,7 @@ namespace ostrelline::tool {
 struct ParameterAssignment {
     std::string parameter; // a name the plug-in reports, or an index
     float value = 0.0f;
-    std::string argument;  // the NAME=VALUE text, for messages
+    std::string argument; // the NAME=VALUE text, for messages
 };
 
 struct Setting {

@@ -25,6 +25,6 @@ extern "C" OSTRELLINE_EXPORT vst::AEffect* VST_CALLBACK VSTPluginMain(vst::Audio
 #if !defined(_WIN32)
 // C++ does not let a function be called main outside the program's own, so
 // the second name is given at the assembler level.
-extern "C" OSTRELLINE_EXPORT vst::AEffect* VST_CALLBACK vstPluginMainUnderItsOldName(vst::AudioMasterCallback host)
-    __asm__("main") __attribute__((alias("VSTPluginMain")));
+extern "C" OSTRELLINE_EXPORT vst::AEffect* VST_CALLBACK
+vstPluginMainUnderItsOldName(vst::AudioMasterCallback host) __asm__("main") __attribute__((alias("VSTPluginMain")));
 #endif

@@ -17,11 +17,8 @@ namespace {
 
 AUBase::AUBase(AudioComponentInstance inInstance, UInt32 numInputElements, UInt32 numOutputElements,
                UInt32 numGroupElements)
-    : ComponentBase(inInstance),
-      mInitNumInputEls(numInputElements),
-      mInitNumOutputEls(numOutputElements),
-      mInitNumGroupEls(numGroupElements),
-      mCurrentPreset{-1, CFSTR("Untitled")}
+    : ComponentBase(inInstance), mInitNumInputEls(numInputElements), mInitNumOutputEls(numOutputElements),
+      mInitNumGroupEls(numGroupElements), mCurrentPreset{-1, CFSTR("Untitled")}
 {
     for (AudioUnitScope scope = 0; scope < kNumScopes; ++scope)
         mScopes[scope].Initialize(this, scope, 0);
@@ -158,8 +155,7 @@ bool AUBase::StreamFormatWritable(AudioUnitScope, AudioUnitElement)
 }
 
 OSStatus AUBase::ChangeStreamFormat(AudioUnitScope inScope, AudioUnitElement inElement,
-                                    const AudioStreamBasicDescription&,
-                                    const AudioStreamBasicDescription& inNewFormat)
+                                    const AudioStreamBasicDescription&, const AudioStreamBasicDescription& inNewFormat)
 {
     GetScope(inScope).GetIOElement(inElement)->SetStreamFormat(inNewFormat);
     return noErr;

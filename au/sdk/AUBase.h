@@ -37,28 +37,24 @@ public:
 
     // ---- Properties
     virtual OSStatus DispatchGetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope,
-                                             AudioUnitElement inElement, UInt32& outDataSize,
-                                             Boolean& outWritable);
+                                             AudioUnitElement inElement, UInt32& outDataSize, Boolean& outWritable);
     // outData has room for the size that DispatchGetPropertyInfo gave.
-    virtual OSStatus DispatchGetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope,
-                                         AudioUnitElement inElement, void* outData);
-    virtual OSStatus DispatchSetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope,
-                                         AudioUnitElement inElement, const void* inData,
-                                         UInt32 inDataSize);
+    virtual OSStatus DispatchGetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                         void* outData);
+    virtual OSStatus DispatchSetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                         const void* inData, UInt32 inDataSize);
     // The properties a subclass adds; the base has none beyond those it dispatches.
-    virtual OSStatus GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope,
-                                     AudioUnitElement inElement, UInt32& outDataSize,
-                                     Boolean& outWritable);
-    virtual OSStatus GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope,
-                                 AudioUnitElement inElement, void* outData);
-    virtual OSStatus SetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope,
-                                 AudioUnitElement inElement, const void* inData, UInt32 inDataSize);
+    virtual OSStatus GetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                     UInt32& outDataSize, Boolean& outWritable);
+    virtual OSStatus GetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                 void* outData);
+    virtual OSStatus SetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                 const void* inData, UInt32 inDataSize);
 
-    OSStatus AddPropertyListener(AudioUnitPropertyID inID, AudioUnitPropertyListenerProc inProc,
-                                 void* inRefCon);
+    OSStatus AddPropertyListener(AudioUnitPropertyID inID, AudioUnitPropertyListenerProc inProc, void* inRefCon);
     // Removes the listeners of inID with inProc, and also inRefCon when given.
-    OSStatus RemovePropertyListener(AudioUnitPropertyID inID, AudioUnitPropertyListenerProc inProc,
-                                    void* inRefCon, bool refConSpecified);
+    OSStatus RemovePropertyListener(AudioUnitPropertyID inID, AudioUnitPropertyListenerProc inProc, void* inRefCon,
+                                    bool refConSpecified);
     void PropertyChanged(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement);
 
     // ---- Parameters
@@ -69,13 +65,12 @@ public:
                                       AudioUnitParameterInfo& outParameterInfo);
     virtual OSStatus GetParameterValueStrings(AudioUnitScope inScope, AudioUnitParameterID inParameterID,
                                               CFArrayRef* outStrings);
-    virtual OSStatus GetParameter(AudioUnitParameterID inID, AudioUnitScope inScope,
-                                  AudioUnitElement inElement, AudioUnitParameterValue& outValue);
+    virtual OSStatus GetParameter(AudioUnitParameterID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                  AudioUnitParameterValue& outValue);
     // The buffer offset is not used: a set takes effect at once. Hosts that
     // want an offset schedule the change.
-    virtual OSStatus SetParameter(AudioUnitParameterID inID, AudioUnitScope inScope,
-                                  AudioUnitElement inElement, AudioUnitParameterValue inValue,
-                                  UInt32 inBufferOffsetInFrames);
+    virtual OSStatus SetParameter(AudioUnitParameterID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                  AudioUnitParameterValue inValue, UInt32 inBufferOffsetInFrames);
     // Checks every event first and schedules none when one is bad. A new
     // event for a parameter replaces what is left of an earlier call's ramp
     // of it: hosts that ramp over several calls schedule the ramp again in
@@ -102,8 +97,8 @@ public:
     UInt32 GetMaxFramesPerSlice() const { return mMaxFramesPerSlice; }
 
     // ---- Rendering
-    OSStatus DoRender(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
-                      UInt32 inBusNumber, UInt32 inNumberFrames, AudioBufferList& ioData);
+    OSStatus DoRender(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp, UInt32 inBusNumber,
+                      UInt32 inNumberFrames, AudioBufferList& ioData);
     // Renders into the output bus's current buffer list.
     virtual OSStatus Render(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
                             UInt32 inNumberFrames);
@@ -114,8 +109,8 @@ public:
     // the end are made after the last slice. The steps of a ramp that lie at
     // or beyond the end are not made: they carry over to the next calls.
     OSStatus ProcessForScheduledParams(UInt32 inFramesToProcess, void* inUserData);
-    virtual OSStatus ProcessScheduledSlice(void* inUserData, UInt32 inStartFrameInBuffer,
-                                           UInt32 inSliceFramesToProcess, UInt32 inTotalBufferFrames);
+    virtual OSStatus ProcessScheduledSlice(void* inUserData, UInt32 inStartFrameInBuffer, UInt32 inSliceFramesToProcess,
+                                           UInt32 inTotalBufferFrames);
     // Makes every change scheduled for this call now, in offset order, as
     // ProcessForScheduledParams would without the slicing.
     void ApplyScheduledParameters(UInt32 inFramesToProcess);
@@ -156,8 +151,8 @@ private:
         AudioUnitElement element;
         AudioUnitParameterID parameter;
         AudioUnitParameterValue value;
-        bool rampStep;     // kept for a later call when it lies beyond this one
-        bool fromEarlier;  // carried over from an earlier call
+        bool rampStep;    // kept for a later call when it lies beyond this one
+        bool fromEarlier; // carried over from an earlier call
     };
 
     void ApplyScheduledChange(const ScheduledChange& change);

@@ -89,7 +89,8 @@ ComponentResult AUBase::ComponentEntryDispatch(ComponentParameters* params, AUBa
             *outWritable = false;
         UInt32 dataSize = 0;
         Boolean writable = false;
-        const OSStatus result = This->DispatchGetPropertyInfo(a.Number(0), a.Number(1), a.Number(2), dataSize, writable);
+        const OSStatus result =
+            This->DispatchGetPropertyInfo(a.Number(0), a.Number(1), a.Number(2), dataSize, writable);
         if (result == noErr && outDataSize != nullptr)
             *outDataSize = dataSize;
         if (result == noErr && outWritable != nullptr)
@@ -149,14 +150,12 @@ ComponentResult AUBase::ComponentEntryDispatch(ComponentParameters* params, AUBa
 
     case kAudioUnitAddPropertyListenerSelect: {
         const ComponentRequestArguments a(*params, 3);
-        return This->AddPropertyListener(a.Number(0), a.Pointer<AudioUnitPropertyListenerProc>(1),
-                                         a.Pointer<void*>(2));
+        return This->AddPropertyListener(a.Number(0), a.Pointer<AudioUnitPropertyListenerProc>(1), a.Pointer<void*>(2));
     }
 
     case kAudioUnitRemovePropertyListenerSelect: {
         const ComponentRequestArguments a(*params, 2);
-        return This->RemovePropertyListener(a.Number(0), a.Pointer<AudioUnitPropertyListenerProc>(1),
-                                            nullptr, false);
+        return This->RemovePropertyListener(a.Number(0), a.Pointer<AudioUnitPropertyListenerProc>(1), nullptr, false);
     }
 
     case kAudioUnitRemovePropertyListenerWithUserDataSelect: {

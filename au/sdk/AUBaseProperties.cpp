@@ -24,8 +24,7 @@ void WriteValue(void* data, const T& value)
 
 // ---- Property listeners
 
-OSStatus AUBase::AddPropertyListener(AudioUnitPropertyID inID, AudioUnitPropertyListenerProc inProc,
-                                     void* inRefCon)
+OSStatus AUBase::AddPropertyListener(AudioUnitPropertyID inID, AudioUnitPropertyListenerProc inProc, void* inRefCon)
 {
     if (inProc == nullptr)
         return paramErr;
@@ -33,13 +32,12 @@ OSStatus AUBase::AddPropertyListener(AudioUnitPropertyID inID, AudioUnitProperty
     return noErr;
 }
 
-OSStatus AUBase::RemovePropertyListener(AudioUnitPropertyID inID, AudioUnitPropertyListenerProc inProc,
-                                        void* inRefCon, bool refConSpecified)
+OSStatus AUBase::RemovePropertyListener(AudioUnitPropertyID inID, AudioUnitPropertyListenerProc inProc, void* inRefCon,
+                                        bool refConSpecified)
 {
     for (std::size_t i = mPropertyListeners.size(); i-- > 0;) {
         const PropertyListener& listener = mPropertyListeners[i];
-        if (listener.propertyID == inID && listener.proc == inProc
-            && (!refConSpecified || listener.refCon == inRefCon))
+        if (listener.propertyID == inID && listener.proc == inProc && (!refConSpecified || listener.refCon == inRefCon))
             mPropertyListeners.erase(mPropertyListeners.begin() + static_cast<std::ptrdiff_t>(i));
     }
     return noErr;
@@ -57,9 +55,8 @@ void AUBase::PropertyChanged(AudioUnitPropertyID inID, AudioUnitScope inScope, A
 
 // ---- Properties
 
-OSStatus AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope,
-                                         AudioUnitElement inElement, UInt32& outDataSize,
-                                         Boolean& outWritable)
+OSStatus AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                         UInt32& outDataSize, Boolean& outWritable)
 {
     bool validateElement = true;
     OSStatus result = noErr;
@@ -72,13 +69,11 @@ OSStatus AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScop
         break;
     case kAudioUnitProperty_SampleRate:
     case kAudioUnitProperty_StreamFormat:
-        if (inScope != kAudioUnitScope_Global && inScope != kAudioUnitScope_Input
-            && inScope != kAudioUnitScope_Output)
+        if (inScope != kAudioUnitScope_Global && inScope != kAudioUnitScope_Input && inScope != kAudioUnitScope_Output)
             return kAudioUnitErr_InvalidScope;
         if (inScope != kAudioUnitScope_Global)
             GetScope(inScope).GetIOElement(inElement);
-        outDataSize = inID == kAudioUnitProperty_SampleRate ? sizeof(Float64)
-                                                             : sizeof(AudioStreamBasicDescription);
+        outDataSize = inID == kAudioUnitProperty_SampleRate ? sizeof(Float64) : sizeof(AudioStreamBasicDescription);
         outWritable = inScope != kAudioUnitScope_Global && StreamFormatWritable(inScope, inElement);
         break;
     case kAudioUnitProperty_ParameterList: {
@@ -152,8 +147,8 @@ OSStatus AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID inID, AudioUnitScop
     return result;
 }
 
-OSStatus AUBase::DispatchGetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope,
-                                     AudioUnitElement inElement, void* outData)
+OSStatus AUBase::DispatchGetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                     void* outData)
 {
     switch (inID) {
     case kAudioUnitProperty_ClassInfo: {
@@ -209,8 +204,8 @@ OSStatus AUBase::DispatchGetProperty(AudioUnitPropertyID inID, AudioUnitScope in
     }
 }
 
-OSStatus AUBase::DispatchSetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope,
-                                     AudioUnitElement inElement, const void* inData, UInt32 inDataSize)
+OSStatus AUBase::DispatchSetProperty(AudioUnitPropertyID inID, AudioUnitScope inScope, AudioUnitElement inElement,
+                                     const void* inData, UInt32 inDataSize)
 {
     switch (inID) {
     case kAudioUnitProperty_ClassInfo:

@@ -87,9 +87,9 @@ OSStatus AUBase::ScheduleParameter(const AudioUnitParameterEvent* inParameterEve
     }
     const auto replaced = [&](const ScheduledChange& change) {
         return change.fromEarlier
-            && std::any_of(inParameterEvent, inParameterEvent + inNumEvents, [&](const AudioUnitParameterEvent& e) {
-                   return SameParameter(e, change.scope, change.element, change.parameter);
-               });
+               && std::any_of(inParameterEvent, inParameterEvent + inNumEvents, [&](const AudioUnitParameterEvent& e) {
+                      return SameParameter(e, change.scope, change.element, change.parameter);
+                  });
     };
     const auto kept = static_cast<std::size_t>(
         std::count_if(mScheduledChanges.begin(), mScheduledChanges.end(), [&](const auto& c) { return !replaced(c); }));
@@ -119,7 +119,8 @@ OSStatus AUBase::ScheduleParameter(const AudioUnitParameterEvent* inParameterEve
             change.offset = static_cast<UInt32>(start);
             change.value = ramp.startValue;
         } else {
-            const double reached = end > 0 ? static_cast<double>(-start) / static_cast<double>(ramp.durationInFrames) : 1.0;
+            const double reached =
+                end > 0 ? static_cast<double>(-start) / static_cast<double>(ramp.durationInFrames) : 1.0;
             change.offset = 0;
             change.value = static_cast<AudioUnitParameterValue>(
                 ramp.startValue + (static_cast<double>(ramp.endValue) - ramp.startValue) * reached);

@@ -121,12 +121,11 @@ OSStatus AUBase::SaveState(CFPropertyListRef* outData)
     for (AudioUnitScope scope : {kAudioUnitScope_Global, kAudioUnitScope_Input, kAudioUnitScope_Output})
         GetScope(scope).SaveState(data);
     static const char kEmpty = 0;
-    plist_dict_set_item(dictionary.get(), "data",
-                        plist_new_data(data.empty() ? &kEmpty : reinterpret_cast<const char*>(data.data()),
-                                       data.size()));
+    plist_dict_set_item(
+        dictionary.get(), "data",
+        plist_new_data(data.empty() ? &kEmpty : reinterpret_cast<const char*>(data.data()), data.size()));
 
-    plist_dict_set_item(dictionary.get(), "name",
-                        plist_new_string(CFStringGetText(mCurrentPreset.presetName).c_str()));
+    plist_dict_set_item(dictionary.get(), "name", plist_new_string(CFStringGetText(mCurrentPreset.presetName).c_str()));
     if (plist_t names = SaveElementNames())
         plist_dict_set_item(dictionary.get(), "element-name", names);
 

@@ -26,8 +26,7 @@ AudioUnitParameterValue AUKernelBase::GetParameter(AudioUnitParameterID paramID)
 
 AUEffectBase::AUEffectBase(AudioComponentInstance audioUnit, bool inProcessesInPlace)
     : AUBase(audioUnit, 1, 1), mProcessesInPlace(inProcessesInPlace)
-{
-}
+{}
 
 AUEffectBase::~AUEffectBase() = default;
 

@@ -23,8 +23,8 @@ public:
     // inNumChannels is the stride, in samples, from one frame of this channel
     // to the next, in source and destination alike; ioSilence says whether
     // the input is silent and is left set when the output is too.
-    virtual void Process(const Float32* inSourceP, Float32* inDestP, UInt32 inFramesToProcess,
-                         UInt32 inNumChannels, bool& ioSilence);
+    virtual void Process(const Float32* inSourceP, Float32* inDestP, UInt32 inFramesToProcess, UInt32 inNumChannels,
+                         bool& ioSilence);
 
     Float64 GetSampleRate();
     AudioUnitParameterValue GetParameter(AudioUnitParameterID paramID);

@@ -17,7 +17,7 @@ void AppendBigEndian32(std::vector<UInt8>& data, UInt32 value)
 UInt32 ReadBigEndian32(const UInt8* bytes)
 {
     return (static_cast<UInt32>(bytes[0]) << 24) | (static_cast<UInt32>(bytes[1]) << 16)
-        | (static_cast<UInt32>(bytes[2]) << 8) | static_cast<UInt32>(bytes[3]);
+           | (static_cast<UInt32>(bytes[2]) << 8) | static_cast<UInt32>(bytes[3]);
 }
 
 // ---- AUElement
@@ -80,8 +80,7 @@ AudioUnitParameterValue AUElement::GetParameter(AudioUnitParameterID paramID) co
     return found->second.load(std::memory_order_relaxed);
 }
 
-void AUElement::SetParameter(AudioUnitParameterID paramID, AudioUnitParameterValue value,
-                             bool okWhenInitialized)
+void AUElement::SetParameter(AudioUnitParameterID paramID, AudioUnitParameterValue value, bool okWhenInitialized)
 {
     if (mUseIndexedParameters) {
         if (paramID >= mIndexedCount)
@@ -98,8 +97,7 @@ void AUElement::SetParameter(AudioUnitParameterID paramID, AudioUnitParameterVal
     // might meet half-made; hosts expect such a set to pass quietly.
     if (mAudioUnit->IsInitialized() && !okWhenInitialized)
         return;
-    mParameters.emplace(std::piecewise_construct, std::forward_as_tuple(paramID),
-                        std::forward_as_tuple(value));
+    mParameters.emplace(std::piecewise_construct, std::forward_as_tuple(paramID), std::forward_as_tuple(value));
 }
 
 void AUElement::SetName(CFStringRef name)
@@ -134,17 +132,15 @@ void AUElement::SaveState(std::vector<UInt8>& data) const
 
 AUIOElement::AUIOElement(AUBase* audioUnit)
     : AUElement(audioUnit), mStreamFormat(CanonicalFormat(kAUDefaultSampleRate, 2, false))
-{
-}
+{}
 
-AudioStreamBasicDescription AUIOElement::CanonicalFormat(Float64 sampleRate, UInt32 channels,
-                                                         bool interleaved)
+AudioStreamBasicDescription AUIOElement::CanonicalFormat(Float64 sampleRate, UInt32 channels, bool interleaved)
 {
     AudioStreamBasicDescription format{};
     format.mSampleRate = sampleRate;
     format.mFormatID = kAudioFormatLinearPCM;
     format.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked
-        | (interleaved ? 0u : static_cast<UInt32>(kAudioFormatFlagIsNonInterleaved));
+                          | (interleaved ? 0u : static_cast<UInt32>(kAudioFormatFlagIsNonInterleaved));
     const UInt32 bytes = sizeof(AudioUnitSampleType) * (interleaved ? channels : 1);
     format.mBytesPerPacket = bytes;
     format.mFramesPerPacket = 1;
@@ -167,8 +163,8 @@ bool AUIOElement::IsCanonicalFormat(const AudioStreamBasicDescription& format)
         || format.mBytesPerPacket != format.mBytesPerFrame)
         return false;
     const bool interleaved = (format.mFormatFlags & kAudioFormatFlagIsNonInterleaved) == 0;
-    const UInt64 expected = static_cast<UInt64>(sizeof(AudioUnitSampleType))
-        * (interleaved ? format.mChannelsPerFrame : 1u);
+    const UInt64 expected =
+        static_cast<UInt64>(sizeof(AudioUnitSampleType)) * (interleaved ? format.mChannelsPerFrame : 1u);
     return format.mBytesPerFrame == expected;
 }
 
@@ -229,9 +225,8 @@ void AUInputElement::SetInputCallback(AURenderCallback proc, void* refCon)
     mCallback.inputProcRefCon = refCon;
 }
 
-OSStatus AUInputElement::PullInput(AudioUnitRenderActionFlags& ioActionFlags,
-                                   const AudioTimeStamp& inTimeStamp, AudioUnitElement inElement,
-                                   UInt32 frames)
+OSStatus AUInputElement::PullInput(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp,
+                                   AudioUnitElement inElement, UInt32 frames)
 {
     if (!IsCallbackSet())
         return kAudioUnitErr_NoConnection;

@@ -43,8 +43,7 @@ public:
     // kAudioUnitErr_InvalidParameter). Any other element creates a new id only
     // while the unit is uninitialised (or when okWhenInitialized) and ignores
     // it otherwise, as hosts rely on.
-    void SetParameter(AudioUnitParameterID paramID, AudioUnitParameterValue value,
-                      bool okWhenInitialized = false);
+    void SetParameter(AudioUnitParameterID paramID, AudioUnitParameterValue value, bool okWhenInitialized = false);
 
     // The element's name, retained; none at first.
     bool HasName() const { return mElementName != nullptr; }
@@ -72,8 +71,7 @@ public:
     explicit AUIOElement(AUBase* audioUnit);
 
     // 32-bit native float, packed, interleaved or one buffer per channel.
-    static AudioStreamBasicDescription CanonicalFormat(Float64 sampleRate, UInt32 channels,
-                                                       bool interleaved);
+    static AudioStreamBasicDescription CanonicalFormat(Float64 sampleRate, UInt32 channels, bool interleaved);
     // 32-bit native float, packed, with consistent byte counts, any channel
     // count, a finite positive sample rate.
     static bool IsCanonicalFormat(const AudioStreamBasicDescription& format);
@@ -82,10 +80,7 @@ public:
     void SetStreamFormat(const AudioStreamBasicDescription& format) { mStreamFormat = format; }
 
     UInt32 NumberChannels() const { return mStreamFormat.mChannelsPerFrame; }
-    bool IsInterleaved() const
-    {
-        return (mStreamFormat.mFormatFlags & kAudioFormatFlagIsNonInterleaved) == 0;
-    }
+    bool IsInterleaved() const { return (mStreamFormat.mFormatFlags & kAudioFormatFlagIsNonInterleaved) == 0; }
     // Buffers per buffer list: one when interleaved, one per channel otherwise.
     UInt32 NumberChannelStreams() const { return IsInterleaved() ? 1 : NumberChannels(); }
     UInt32 ChannelsPerStream() const { return IsInterleaved() ? NumberChannels() : 1; }

@@ -16,8 +16,7 @@ ComponentParameters Request(SInt16 selector, std::initializer_list<ComponentPara
     return request;
 }
 
-ComponentResult Call(ComponentInstance instance, SInt16 selector,
-                     std::initializer_list<ComponentParameterWord> words)
+ComponentResult Call(ComponentInstance instance, SInt16 selector, std::initializer_list<ComponentParameterWord> words)
 {
     ComponentParameters request = Request(selector, words);
     return CallComponentDispatch(instance, request);
@@ -112,8 +111,8 @@ OSStatus AudioUnitSetProperty(AudioUnit inUnit, AudioUnitPropertyID inID, AudioU
     return Call(inUnit, kAudioUnitSetPropertySelect, {N(inID), N(inScope), N(inElement), P(inData), N(inDataSize)});
 }
 
-OSStatus AudioUnitAddPropertyListener(AudioUnit inUnit, AudioUnitPropertyID inID,
-                                      AudioUnitPropertyListenerProc inProc, void* inProcUserData)
+OSStatus AudioUnitAddPropertyListener(AudioUnit inUnit, AudioUnitPropertyID inID, AudioUnitPropertyListenerProc inProc,
+                                      void* inProcUserData)
 {
     return Call(inUnit, kAudioUnitAddPropertyListenerSelect, {N(inID), P(inProc), P(inProcUserData)});
 }
@@ -150,9 +149,8 @@ OSStatus AudioUnitScheduleParameters(AudioUnit inUnit, const AudioUnitParameterE
     return Call(inUnit, kAudioUnitScheduleParametersSelect, {P(inParameterEvent), N(inNumParamEvents)});
 }
 
-OSStatus AudioUnitRender(AudioUnit inUnit, AudioUnitRenderActionFlags* ioActionFlags,
-                         const AudioTimeStamp* inTimeStamp, UInt32 inOutputBusNumber, UInt32 inNumberFrames,
-                         AudioBufferList* ioData)
+OSStatus AudioUnitRender(AudioUnit inUnit, AudioUnitRenderActionFlags* ioActionFlags, const AudioTimeStamp* inTimeStamp,
+                         UInt32 inOutputBusNumber, UInt32 inNumberFrames, AudioBufferList* ioData)
 {
     return Call(inUnit, kAudioUnitRenderSelect,
                 {P(ioActionFlags), P(inTimeStamp), N(inOutputBusNumber), N(inNumberFrames), P(ioData)});

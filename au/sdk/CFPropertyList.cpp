@@ -151,12 +151,30 @@ CFTypeID CFGetTypeID(CFTypeRef object)
     return typeIdForTag(tagOf(object));
 }
 
-CFTypeID CFStringGetTypeID() { return 7; }
-CFTypeID CFDataGetTypeID() { return 20; }
-CFTypeID CFDictionaryGetTypeID() { return 18; }
-CFTypeID CFArrayGetTypeID() { return 19; }
-CFTypeID CFNumberGetTypeID() { return 22; }
-CFTypeID CFBooleanGetTypeID() { return 21; }
+CFTypeID CFStringGetTypeID()
+{
+    return 7;
+}
+CFTypeID CFDataGetTypeID()
+{
+    return 20;
+}
+CFTypeID CFDictionaryGetTypeID()
+{
+    return 18;
+}
+CFTypeID CFArrayGetTypeID()
+{
+    return 19;
+}
+CFTypeID CFNumberGetTypeID()
+{
+    return 22;
+}
+CFTypeID CFBooleanGetTypeID()
+{
+    return 21;
+}
 
 CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text, CFStringEncoding)
 {
@@ -270,12 +288,10 @@ CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef, CFDataRef xml,
     plist_t root = nullptr;
     const CFIndex length = xml != nullptr ? CFDataGetLength(xml) : 0;
     if (length > 0 && static_cast<std::uint64_t>(length) <= UINT32_MAX)
-        plist_from_xml(reinterpret_cast<const char*>(CFDataGetBytePtr(xml)),
-                       static_cast<uint32_t>(length), &root);
+        plist_from_xml(reinterpret_cast<const char*>(CFDataGetBytePtr(xml)), static_cast<uint32_t>(length), &root);
     if (root == nullptr) {
         if (errorString != nullptr)
-            *errorString = CFStringCreateWithCString(nullptr, "not an XML property list",
-                                                     kCFStringEncodingUTF8);
+            *errorString = CFStringCreateWithCString(nullptr, "not an XML property list", kCFStringEncodingUTF8);
         return nullptr;
     }
     return adopt(root);

@@ -43,10 +43,10 @@ struct __CFConstantString {
 };
 
 // A string constant with static storage: built at compile time, never freed.
-#define CFSTR(text)                                                                               \
-    ([]() -> CFStringRef {                                                                        \
-        static const __CFConstantString constant = {kCFConstantStringTag, "" text ""};           \
-        return reinterpret_cast<CFStringRef>(&constant);                                          \
+#define CFSTR(text)                                                                                                    \
+    ([]() -> CFStringRef {                                                                                             \
+        static const __CFConstantString constant = {kCFConstantStringTag, "" text ""};                                 \
+        return reinterpret_cast<CFStringRef>(&constant);                                                               \
     }())
 
 CFTypeRef CFRetain(CFTypeRef object);
@@ -65,10 +65,8 @@ CFTypeID CFBooleanGetTypeID();
 
 // UTF-8 in and out. CFStringGetCString fails (false, buffer emptied) when the
 // text and its terminator do not fit.
-CFStringRef CFStringCreateWithCString(CFAllocatorRef allocator, const char* text,
-                                      CFStringEncoding encoding);
-Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize,
-                           CFStringEncoding encoding);
+CFStringRef CFStringCreateWithCString(CFAllocatorRef allocator, const char* text, CFStringEncoding encoding);
+Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
 
 CFDataRef CFDataCreate(CFAllocatorRef allocator, const UInt8* bytes, CFIndex length);
 CFIndex CFDataGetLength(CFDataRef data);
@@ -77,8 +75,8 @@ const UInt8* CFDataGetBytePtr(CFDataRef data);
 // The XML text of a property list, as an .aupreset file holds it, and back.
 // Text that is not a property list gives null (and, when asked for, a message).
 CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef allocator, CFPropertyListRef propertyList);
-CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef allocator, CFDataRef xml,
-                                                  CFOptionFlags options, CFStringRef* errorString);
+CFPropertyListRef CFPropertyListCreateFromXMLData(CFAllocatorRef allocator, CFDataRef xml, CFOptionFlags options,
+                                                  CFStringRef* errorString);
 
 // The stand-in's own bridge to libplist. GetPlist lends the object's tree
 // (null for a constant string); CreateWithPlist takes ownership of a tree and

@@ -63,8 +63,8 @@ bool ReadComponentRegistration(const std::string& bundlePath, ComponentBundle& o
     }
     plist_t components = plist_dict_get_item(root, "AudioComponents");
     plist_t component = components != nullptr && plist_get_node_type(components) == PLIST_ARRAY
-        ? plist_array_get_item(components, 0)
-        : nullptr;
+                            ? plist_array_get_item(components, 0)
+                            : nullptr;
     if (component == nullptr || plist_get_node_type(component) != PLIST_DICT) {
         error = "no AudioComponents entry in " + infoPath;
         return false;

@@ -11,8 +11,7 @@ std::mutex gComponentOpenMutex;
 
 } // namespace
 
-ComponentRequestArguments::ComponentRequestArguments(const ComponentParameters& request,
-                                                     int wordsNeeded)
+ComponentRequestArguments::ComponentRequestArguments(const ComponentParameters& request, int wordsNeeded)
     : mRequest(request)
 {
     const std::size_t declared = request.paramSize;

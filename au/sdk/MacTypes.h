@@ -38,7 +38,7 @@ enum : OSStatus {
 constexpr OSType FourCharCodeFromText(const char (&text)[5])
 {
     return (static_cast<OSType>(static_cast<unsigned char>(text[0])) << 24)
-        | (static_cast<OSType>(static_cast<unsigned char>(text[1])) << 16)
-        | (static_cast<OSType>(static_cast<unsigned char>(text[2])) << 8)
-        | static_cast<OSType>(static_cast<unsigned char>(text[3]));
+           | (static_cast<OSType>(static_cast<unsigned char>(text[1])) << 16)
+           | (static_cast<OSType>(static_cast<unsigned char>(text[2])) << 8)
+           | static_cast<OSType>(static_cast<unsigned char>(text[3]));
 }

@@ -149,22 +149,20 @@ void stereoOn(EnginePath path, StereoState& state, const EqCoefficients& coeffic
 
 } // namespace
 
-void processStereoOn(EnginePath path, StereoState& state, const EqCoefficients& coefficients,
-                     const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                     std::int32_t frames)
+void processStereoOn(EnginePath path, StereoState& state, const EqCoefficients& coefficients, const float* inLeft,
+                     const float* inRight, float* outLeft, float* outRight, std::int32_t frames)
 {
     stereoOn(path, state, coefficients, inLeft, inRight, outLeft, outRight, frames);
 }
 
-void processStereoOn(EnginePath path, StereoState& state, const EqCoefficients& coefficients,
-                     const double* inLeft, const double* inRight, double* outLeft, double* outRight,
-                     std::int32_t frames)
+void processStereoOn(EnginePath path, StereoState& state, const EqCoefficients& coefficients, const double* inLeft,
+                     const double* inRight, double* outLeft, double* outRight, std::int32_t frames)
 {
     stereoOn(path, state, coefficients, inLeft, inRight, outLeft, outRight, frames);
 }
 
-void processChannelOn(EnginePath path, ChannelState& state, const EqCoefficients& coefficients,
-                      const float* source, float* destination, std::uint32_t frames, std::uint32_t stride)
+void processChannelOn(EnginePath path, ChannelState& state, const EqCoefficients& coefficients, const float* source,
+                      float* destination, std::uint32_t frames, std::uint32_t stride)
 {
     switch (path) {
 #if defined(OSTRELLINE_X86)
@@ -178,20 +176,20 @@ void processChannelOn(EnginePath path, ChannelState& state, const EqCoefficients
     }
 }
 
-void processStereo(StereoState& state, const EqCoefficients& coefficients, const float* inLeft,
-                   const float* inRight, float* outLeft, float* outRight, std::int32_t frames)
+void processStereo(StereoState& state, const EqCoefficients& coefficients, const float* inLeft, const float* inRight,
+                   float* outLeft, float* outRight, std::int32_t frames)
 {
     processStereoOn(enginePath(), state, coefficients, inLeft, inRight, outLeft, outRight, frames);
 }
 
-void processStereo(StereoState& state, const EqCoefficients& coefficients, const double* inLeft,
-                   const double* inRight, double* outLeft, double* outRight, std::int32_t frames)
+void processStereo(StereoState& state, const EqCoefficients& coefficients, const double* inLeft, const double* inRight,
+                   double* outLeft, double* outRight, std::int32_t frames)
 {
     processStereoOn(enginePath(), state, coefficients, inLeft, inRight, outLeft, outRight, frames);
 }
 
-void processChannel(ChannelState& state, const EqCoefficients& coefficients, const float* source,
-                    float* destination, std::uint32_t frames, std::uint32_t stride)
+void processChannel(ChannelState& state, const EqCoefficients& coefficients, const float* source, float* destination,
+                    std::uint32_t frames, std::uint32_t stride)
 {
     processChannelOn(enginePath(), state, coefficients, source, destination, frames, stride);
 }

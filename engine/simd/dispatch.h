@@ -40,13 +40,11 @@ bool selectEnginePath(EnginePath path);
 
 // The block loops on one given path, whatever the dispatcher would choose.
 // The path must be available.
-void processStereoOn(EnginePath path, StereoState& state, const EqCoefficients& coefficients,
-                     const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                     std::int32_t frames);
-void processStereoOn(EnginePath path, StereoState& state, const EqCoefficients& coefficients,
-                     const double* inLeft, const double* inRight, double* outLeft, double* outRight,
-                     std::int32_t frames);
-void processChannelOn(EnginePath path, ChannelState& state, const EqCoefficients& coefficients,
-                      const float* source, float* destination, std::uint32_t frames, std::uint32_t stride);
+void processStereoOn(EnginePath path, StereoState& state, const EqCoefficients& coefficients, const float* inLeft,
+                     const float* inRight, float* outLeft, float* outRight, std::int32_t frames);
+void processStereoOn(EnginePath path, StereoState& state, const EqCoefficients& coefficients, const double* inLeft,
+                     const double* inRight, double* outLeft, double* outRight, std::int32_t frames);
+void processChannelOn(EnginePath path, ChannelState& state, const EqCoefficients& coefficients, const float* source,
+                      float* destination, std::uint32_t frames, std::uint32_t stride);
 
 } // namespace ostrelline

@@ -141,8 +141,8 @@ static_assert(sizeof(SplitSection) == 2 * sizeof(double) && offsetof(SplitSectio
               "a section is its level and then its slew");
 
 template <class Lanes>
-OSTRELLINE_INLINE void laneSections(SplitSection* (&sections)[Lanes::kWidth], ChannelState* const* channels,
-                                    int split, int stage0, int j)
+OSTRELLINE_INLINE void laneSections(SplitSection* (&sections)[Lanes::kWidth], ChannelState* const* channels, int split,
+                                    int stage0, int j)
 {
     for (int lane = 0; lane < Lanes::kWidth; ++lane)
         sections[lane] = &bankOf(*channels[Lanes::channelOf(lane)], split)[stage0 + Lanes::stageOf(j, lane)];
@@ -264,8 +264,8 @@ OSTRELLINE_INLINE void moveStageMemories(LaneMemories<Lanes>& to, const LaneMemo
 // holds them), after that those its last frame left (kept takes them).
 template <class Lanes, class Source, class Sink>
 OSTRELLINE_INLINE void edgeStep(LaneMemories<Lanes>& m, LaneMemories<Lanes>& kept, GroupInputs<Lanes>& inputs,
-                                const LaneCoefficients<Lanes>& c, std::int64_t t, std::int64_t frames,
-                                Source& source, Sink& sink)
+                                const LaneCoefficients<Lanes>& c, std::int64_t t, std::int64_t frames, Source& source,
+                                Sink& sink)
 {
 #pragma GCC unroll 16
     for (int g = 0; g < Lanes::kStages; ++g) {
@@ -279,8 +279,8 @@ OSTRELLINE_INLINE void edgeStep(LaneMemories<Lanes>& m, LaneMemories<Lanes>& kep
 }
 
 template <class Lanes, class Source, class Sink>
-OSTRELLINE_INLINE void runGroup(LaneMemories<Lanes>& memories, const LaneCoefficients<Lanes>& c,
-                                std::int64_t frames, Source& source, Sink& sink)
+OSTRELLINE_INLINE void runGroup(LaneMemories<Lanes>& memories, const LaneCoefficients<Lanes>& c, std::int64_t frames,
+                                Source& source, Sink& sink)
 {
     constexpr std::int64_t depth = Lanes::kSkew * (Lanes::kStages - 1);
     LaneMemories<Lanes> m = memories;
@@ -541,8 +541,8 @@ void runStereoWavefront(StereoState& state, const EqCoefficients& coefficients, 
 }
 
 template <class Lanes>
-void runMonoWavefront(ChannelState& state, const EqCoefficients& coefficients, const float* source,
-                      float* destination, std::uint32_t frames, std::uint32_t stride)
+void runMonoWavefront(ChannelState& state, const EqCoefficients& coefficients, const float* source, float* destination,
+                      std::uint32_t frames, std::uint32_t stride)
 {
     static_assert(Lanes::kChannels == 1, "a one-channel layout");
     if (frames == 0)
@@ -575,28 +575,28 @@ void runMonoWavefront(ChannelState& state, const EqCoefficients& coefficients, c
 // The definitions of OSTRELLINE_DECLARE_VECTOR_PATHS(Set), in namespace
 // ostrelline, from the set's operations and its stereo and one-channel lane
 // layouts.
-#define OSTRELLINE_DEFINE_VECTOR_PATHS(Set, Ops, StereoLanes, MonoLanes)                                            \
-    void processStereo##Set(StereoState& state, const EqCoefficients& coefficients, const float* inLeft,           \
-                            const float* inRight, float* outLeft, float* outRight, std::int32_t frames)             \
-    {                                                                                                               \
-        runStereoWavefront<StereoLanes>(state, coefficients, inLeft, inRight, outLeft, outRight, frames);           \
-    }                                                                                                               \
-    void processStereo##Set(StereoState& state, const EqCoefficients& coefficients, const double* inLeft,          \
-                            const double* inRight, double* outLeft, double* outRight, std::int32_t frames)          \
-    {                                                                                                               \
-        runStereoWavefront<StereoLanes>(state, coefficients, inLeft, inRight, outLeft, outRight, frames);           \
-    }                                                                                                               \
-    void processChannel##Set(ChannelState& state, const EqCoefficients& coefficients, const float* source,         \
-                             float* destination, std::uint32_t frames, std::uint32_t stride)                        \
-    {                                                                                                               \
-        runMonoWavefront<MonoLanes>(state, coefficients, source, destination, frames, stride);                      \
-    }                                                                                                               \
-    void ditherToFloat##Set(const double* y, const std::uint32_t* words, float* out, std::int64_t frames)           \
-    {                                                                                                               \
-        ditherToFloat<Ops>(y, words, out, frames);                                                                  \
-    }                                                                                                               \
-    void ditherFactors##Set(const double* y, const std::uint32_t* words, double* power, double* centred,            \
-                            std::int64_t frames)                                                                    \
-    {                                                                                                               \
-        ditherFactors<Ops>(y, words, power, centred, frames);                                                       \
+#define OSTRELLINE_DEFINE_VECTOR_PATHS(Set, Ops, StereoLanes, MonoLanes)                                               \
+    void processStereo##Set(StereoState& state, const EqCoefficients& coefficients, const float* inLeft,               \
+                            const float* inRight, float* outLeft, float* outRight, std::int32_t frames)                \
+    {                                                                                                                  \
+        runStereoWavefront<StereoLanes>(state, coefficients, inLeft, inRight, outLeft, outRight, frames);              \
+    }                                                                                                                  \
+    void processStereo##Set(StereoState& state, const EqCoefficients& coefficients, const double* inLeft,              \
+                            const double* inRight, double* outLeft, double* outRight, std::int32_t frames)             \
+    {                                                                                                                  \
+        runStereoWavefront<StereoLanes>(state, coefficients, inLeft, inRight, outLeft, outRight, frames);              \
+    }                                                                                                                  \
+    void processChannel##Set(ChannelState& state, const EqCoefficients& coefficients, const float* source,             \
+                             float* destination, std::uint32_t frames, std::uint32_t stride)                           \
+    {                                                                                                                  \
+        runMonoWavefront<MonoLanes>(state, coefficients, source, destination, frames, stride);                         \
+    }                                                                                                                  \
+    void ditherToFloat##Set(const double* y, const std::uint32_t* words, float* out, std::int64_t frames)              \
+    {                                                                                                                  \
+        ditherToFloat<Ops>(y, words, out, frames);                                                                     \
+    }                                                                                                                  \
+    void ditherFactors##Set(const double* y, const std::uint32_t* words, double* power, double* centred,               \
+                            std::int64_t frames)                                                                       \
+    {                                                                                                                  \
+        ditherFactors<Ops>(y, words, power, centred, frames);                                                          \
     }

@@ -10,7 +10,8 @@ const ComponentBundle* FindBundle(std::string* error)
 {
     static ComponentBundle bundle;
     static std::string failure;
-    static const bool loaded = LoadComponentBundle(ostrelline::loader::programFolder() + "OstrellineAU.component", bundle, failure);
+    static const bool loaded =
+        LoadComponentBundle(ostrelline::loader::programFolder() + "OstrellineAU.component", bundle, failure);
     if (error != nullptr)
         *error = failure;
     return loaded ? &bundle : nullptr;
@@ -22,7 +23,7 @@ AudioStreamBasicDescription FloatFormat(double sampleRate, UInt32 channels, bool
     format.mSampleRate = sampleRate;
     format.mFormatID = kAudioFormatLinearPCM;
     format.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked
-        | (interleaved ? 0u : static_cast<UInt32>(kAudioFormatFlagIsNonInterleaved));
+                          | (interleaved ? 0u : static_cast<UInt32>(kAudioFormatFlagIsNonInterleaved));
     format.mBytesPerFrame = 4 * (interleaved ? channels : 1);
     format.mBytesPerPacket = format.mBytesPerFrame;
     format.mFramesPerPacket = 1;

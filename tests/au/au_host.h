@@ -67,8 +67,7 @@ public:
     // One render call after Configure: the input comes from the given arrays
     // through the callback, the output goes into the given arrays. Allocates
     // nothing, so a probe may watch the call.
-    OSStatus RenderChannels(const std::vector<const float*>& inputs, const std::vector<float*>& outputs,
-                            UInt32 frames);
+    OSStatus RenderChannels(const std::vector<const float*>& inputs, const std::vector<float*>& outputs, UInt32 frames);
 
 private:
     static OSStatus SupplyInput(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp,

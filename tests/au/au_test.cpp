@@ -77,8 +77,8 @@ void Source::Fill(AudioBufferList& list, UInt32 frames)
     }
 }
 
-OSStatus Source::Callback(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp*, UInt32,
-                          UInt32 frames, AudioBufferList* data)
+OSStatus Source::Callback(void* refCon, AudioUnitRenderActionFlags* flags, const AudioTimeStamp*, UInt32, UInt32 frames,
+                          AudioBufferList* data)
 {
     auto& source = *static_cast<Source*>(refCon);
     switch (source.failure) {
@@ -208,9 +208,9 @@ void Append(Channels& to, const Channels& more)
         for (std::size_t i = 0; i < expected[c].size(); ++i) {
             if (Bits(expected[c][i]) != Bits(actual[c][i]))
                 return ::testing::AssertionFailure()
-                    << "channel " << c << " frame " << i << ": expected " << expected[c][i] << " (0x" << std::hex
-                    << Bits(expected[c][i]) << "), seen " << std::dec << actual[c][i] << " (0x" << std::hex
-                    << Bits(actual[c][i]) << ")";
+                       << "channel " << c << " frame " << i << ": expected " << expected[c][i] << " (0x" << std::hex
+                       << Bits(expected[c][i]) << "), seen " << std::dec << actual[c][i] << " (0x" << std::hex
+                       << Bits(actual[c][i]) << ")";
         }
     }
     return ::testing::AssertionSuccess();

@@ -51,14 +51,16 @@ TEST(AuLifecycle, ANewInstanceHoldsFourParametersAtOneHalfAndReportsItsVersion)
 TEST(AuLifecycle, CanDoAnswersForTheSelectorsItHandles)
 {
     Unit unit;
-    for (SInt16 selector : std::initializer_list<SInt16>{kComponentOpenSelect, kComponentCloseSelect, kComponentCanDoSelect, kComponentVersionSelect,
-                            kAudioUnitInitializeSelect, kAudioUnitUninitializeSelect, kAudioUnitGetPropertyInfoSelect,
-                            kAudioUnitGetPropertySelect, kAudioUnitSetPropertySelect, kAudioUnitGetParameterSelect,
-                            kAudioUnitSetParameterSelect, kAudioUnitResetSelect, kAudioUnitRenderSelect,
-                            kAudioUnitScheduleParametersSelect, kAudioUnitAddPropertyListenerSelect})
+    for (SInt16 selector : std::initializer_list<SInt16>{
+             kComponentOpenSelect, kComponentCloseSelect, kComponentCanDoSelect, kComponentVersionSelect,
+             kAudioUnitInitializeSelect, kAudioUnitUninitializeSelect, kAudioUnitGetPropertyInfoSelect,
+             kAudioUnitGetPropertySelect, kAudioUnitSetPropertySelect, kAudioUnitGetParameterSelect,
+             kAudioUnitSetParameterSelect, kAudioUnitResetSelect, kAudioUnitRenderSelect,
+             kAudioUnitScheduleParametersSelect, kAudioUnitAddPropertyListenerSelect})
         EXPECT_EQ(1, CallComponentCanDo(unit, selector)) << "selector " << selector;
-    for (SInt16 selector : std::initializer_list<SInt16>{kComponentRegisterSelect, kComponentTargetSelect, kAudioUnitComplexRenderSelect,
-                            kAudioUnitProcessSelect, kAudioUnitAddRenderNotifySelect, SInt16{8}, SInt16{99}})
+    for (SInt16 selector :
+         std::initializer_list<SInt16>{kComponentRegisterSelect, kComponentTargetSelect, kAudioUnitComplexRenderSelect,
+                                       kAudioUnitProcessSelect, kAudioUnitAddRenderNotifySelect, SInt16{8}, SInt16{99}})
         EXPECT_EQ(0, CallComponentCanDo(unit, selector)) << "selector " << selector;
 }
 

@@ -28,7 +28,8 @@ TEST(AuParameters, InformationForEveryScopeAndId)
             SCOPED_TRACE(::testing::Message() << "scope " << scope << " id " << id);
             AudioUnitParameterInfo info = Sentinel();
             UInt32 size = sizeof info;
-            const OSStatus status = AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterInfo, scope, id, &info, &size);
+            const OSStatus status =
+                AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterInfo, scope, id, &info, &size);
             if (scope != kAudioUnitScope_Global || id > 3) {
                 EXPECT_EQ(kAudioUnitErr_InvalidParameter, status);
                 EXPECT_EQ(kReadWrite, info.flags) << "the flags are written before the checks";
@@ -64,14 +65,14 @@ TEST(AuParameters, NoParameterHasValueStrings)
             SCOPED_TRACE(::testing::Message() << "scope " << scope << " id " << id);
             UInt32 size = 1234;
             Boolean writable = true;
-            EXPECT_EQ(kAudioUnitErr_InvalidProperty,
-                      AudioUnitGetPropertyInfo(unit, kAudioUnitProperty_ParameterValueStrings, scope, id, &size,
-                                               &writable));
+            EXPECT_EQ(
+                kAudioUnitErr_InvalidProperty,
+                AudioUnitGetPropertyInfo(unit, kAudioUnitProperty_ParameterValueStrings, scope, id, &size, &writable));
             CFArrayRef strings = reinterpret_cast<CFArrayRef>(&size);
             UInt32 dataSize = sizeof strings;
-            EXPECT_EQ(kAudioUnitErr_InvalidProperty,
-                      AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterValueStrings, scope, id, &strings,
-                                           &dataSize));
+            EXPECT_EQ(
+                kAudioUnitErr_InvalidProperty,
+                AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterValueStrings, scope, id, &strings, &dataSize));
             EXPECT_EQ(reinterpret_cast<CFArrayRef>(&size), strings) << "the out argument is left alone";
         }
     }
@@ -82,16 +83,18 @@ TEST(AuParameters, OnlyTheGlobalScopeListsParameters)
     Unit unit;
     AudioUnitParameterID ids[8] = {};
     UInt32 size = sizeof ids;
-    ASSERT_EQ(noErr, AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids, &size));
+    ASSERT_EQ(noErr,
+              AudioUnitGetProperty(unit, kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids, &size));
     ASSERT_EQ(4 * sizeof(AudioUnitParameterID), size);
     EXPECT_EQ(0u, ids[0]);
     EXPECT_EQ(1u, ids[1]);
     EXPECT_EQ(2u, ids[2]);
     EXPECT_EQ(3u, ids[3]);
-    for (AudioUnitScope scope : {kAudioUnitScope_Input, kAudioUnitScope_Output, kAudioUnitScope_Group,
-                                 kAudioUnitScope_Part}) {
+    for (AudioUnitScope scope :
+         {kAudioUnitScope_Input, kAudioUnitScope_Output, kAudioUnitScope_Group, kAudioUnitScope_Part}) {
         UInt32 listSize = 99;
-        EXPECT_EQ(noErr, AudioUnitGetPropertyInfo(unit, kAudioUnitProperty_ParameterList, scope, 0, &listSize, nullptr));
+        EXPECT_EQ(noErr,
+                  AudioUnitGetPropertyInfo(unit, kAudioUnitProperty_ParameterList, scope, 0, &listSize, nullptr));
         EXPECT_EQ(0u, listSize) << "scope " << scope;
     }
     UInt32 listSize = 0;
@@ -102,7 +105,12 @@ TEST(AuParameters, OnlyTheGlobalScopeListsParameters)
 TEST(AuParameters, ValuesAreStoredAsTheyComeAndReadBackWhole)
 {
     Unit unit;
-    const float values[] = {0.0f, 1.0f, 0.123456789f, 1.75f, -0.25f, std::numeric_limits<float>::denorm_min(),
+    const float values[] = {0.0f,
+                            1.0f,
+                            0.123456789f,
+                            1.75f,
+                            -0.25f,
+                            std::numeric_limits<float>::denorm_min(),
                             std::numeric_limits<float>::infinity()};
     for (float value : values) {
         ASSERT_EQ(noErr, AudioUnitSetParameter(unit, 1, kAudioUnitScope_Global, 0, value, 0));

@@ -121,15 +121,35 @@ TEST(AuProperties, OnlyThirtyTwoBitNativeFloatFormatsAreAccepted)
         {"one buffer per channel", separate, noErr},
         {"interleaved", interleaved, noErr},
         {"eight interleaved channels", FloatFormat(44100.0, 8, true), noErr},
-        {"16-bit integer", with(separate, [](auto& f) { f.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved; f.mBitsPerChannel = 16; f.mBytesPerFrame = f.mBytesPerPacket = 2; }), kAudioUnitErr_FormatNotSupported},
-        {"64-bit float", with(separate, [](auto& f) { f.mBitsPerChannel = 64; f.mBytesPerFrame = f.mBytesPerPacket = 8; }), kAudioUnitErr_FormatNotSupported},
-        {"big-endian", with(separate, [](auto& f) { f.mFormatFlags |= kAudioFormatFlagIsBigEndian; }), kAudioUnitErr_FormatNotSupported},
-        {"not linear PCM", with(separate, [](auto& f) { f.mFormatID = FourCharCodeFromText("aac "); }), kAudioUnitErr_FormatNotSupported},
+        {"16-bit integer",
+         with(separate,
+              [](auto& f) {
+                  f.mFormatFlags =
+                      kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
+                  f.mBitsPerChannel = 16;
+                  f.mBytesPerFrame = f.mBytesPerPacket = 2;
+              }),
+         kAudioUnitErr_FormatNotSupported},
+        {"64-bit float",
+         with(separate,
+              [](auto& f) {
+                  f.mBitsPerChannel = 64;
+                  f.mBytesPerFrame = f.mBytesPerPacket = 8;
+              }),
+         kAudioUnitErr_FormatNotSupported},
+        {"big-endian", with(separate, [](auto& f) { f.mFormatFlags |= kAudioFormatFlagIsBigEndian; }),
+         kAudioUnitErr_FormatNotSupported},
+        {"not linear PCM", with(separate, [](auto& f) { f.mFormatID = FourCharCodeFromText("aac "); }),
+         kAudioUnitErr_FormatNotSupported},
         {"zero rate", with(separate, [](auto& f) { f.mSampleRate = 0.0; }), kAudioUnitErr_FormatNotSupported},
         {"negative rate", with(separate, [](auto& f) { f.mSampleRate = -44100.0; }), kAudioUnitErr_FormatNotSupported},
-        {"NaN rate", with(separate, [](auto& f) { f.mSampleRate = std::numeric_limits<double>::quiet_NaN(); }), kAudioUnitErr_FormatNotSupported},
-        {"interleaved frame size of one channel", with(interleaved, [](auto& f) { f.mBytesPerFrame = f.mBytesPerPacket = 4; }), kAudioUnitErr_FormatNotSupported},
-        {"two frames per packet", with(separate, [](auto& f) { f.mFramesPerPacket = 2; }), kAudioUnitErr_FormatNotSupported},
+        {"NaN rate", with(separate, [](auto& f) { f.mSampleRate = std::numeric_limits<double>::quiet_NaN(); }),
+         kAudioUnitErr_FormatNotSupported},
+        {"interleaved frame size of one channel",
+         with(interleaved, [](auto& f) { f.mBytesPerFrame = f.mBytesPerPacket = 4; }),
+         kAudioUnitErr_FormatNotSupported},
+        {"two frames per packet", with(separate, [](auto& f) { f.mFramesPerPacket = 2; }),
+         kAudioUnitErr_FormatNotSupported},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,7 +164,8 @@ TEST(AuProperties, OnlyThirtyTwoBitNativeFloatFormatsAreAccepted)
     EXPECT_EQ(kAudioUnitErr_FormatNotSupported,
               AudioUnitSetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, &separate, 20))
         << "a short record";
-    EXPECT_EQ(kAudioUnitErr_InvalidScope, unit.Set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Global, 0, separate));
+    EXPECT_EQ(kAudioUnitErr_InvalidScope,
+              unit.Set(kAudioUnitProperty_StreamFormat, kAudioUnitScope_Global, 0, separate));
 }
 
 TEST(AuProperties, ReadOnlyAndUnknownPropertiesRefuseASet)
@@ -153,12 +174,17 @@ TEST(AuProperties, ReadOnlyAndUnknownPropertiesRefuseASet)
     const UInt32 four = 4;
     const Float64 zero = 0.0;
     EXPECT_EQ(kAudioUnitErr_PropertyNotWritable, unit.Set(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, zero));
-    EXPECT_EQ(kAudioUnitErr_PropertyNotWritable, unit.Set(kAudioUnitProperty_TailTime, kAudioUnitScope_Global, 0, zero));
-    EXPECT_EQ(kAudioUnitErr_PropertyNotWritable, unit.Set(kAudioUnitProperty_ElementCount, kAudioUnitScope_Input, 0, four));
-    EXPECT_EQ(kAudioUnitErr_PropertyNotWritable, unit.Set(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, four));
-    EXPECT_EQ(kAudioUnitErr_InvalidProperty, unit.Set(kAudioUnitProperty_RenderQuality, kAudioUnitScope_Global, 0, four));
+    EXPECT_EQ(kAudioUnitErr_PropertyNotWritable,
+              unit.Set(kAudioUnitProperty_TailTime, kAudioUnitScope_Global, 0, zero));
+    EXPECT_EQ(kAudioUnitErr_PropertyNotWritable,
+              unit.Set(kAudioUnitProperty_ElementCount, kAudioUnitScope_Input, 0, four));
+    EXPECT_EQ(kAudioUnitErr_PropertyNotWritable,
+              unit.Set(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, four));
+    EXPECT_EQ(kAudioUnitErr_InvalidProperty,
+              unit.Set(kAudioUnitProperty_RenderQuality, kAudioUnitScope_Global, 0, four));
     EXPECT_EQ(kAudioUnitErr_InvalidProperty, unit.Set(kAudioUnitProperty_CPULoad, kAudioUnitScope_Global, 0, zero));
-    EXPECT_EQ(kAudioUnitErr_InvalidProperty, AudioUnitSetProperty(unit, kAudioUnitProperty_BypassEffect, 0, 0, nullptr, 0))
+    EXPECT_EQ(kAudioUnitErr_InvalidProperty,
+              AudioUnitSetProperty(unit, kAudioUnitProperty_BypassEffect, 0, 0, nullptr, 0))
         << "nothing here can be removed";
     EXPECT_EQ(paramErr, AudioUnitSetProperty(unit, kAudioUnitProperty_BypassEffect, 0, 0, nullptr, 4));
     EXPECT_EQ(paramErr, AudioUnitSetProperty(unit, kAudioUnitProperty_BypassEffect, 0, 0, &four, 0));
@@ -175,14 +201,18 @@ TEST(AuProperties, GetsFollowTheSizeTheHostGives)
     Unit unit;
     AudioStreamBasicDescription format{};
     UInt32 size = 0;
-    EXPECT_EQ(paramErr, AudioUnitGetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, &format, &size));
-    EXPECT_EQ(paramErr, AudioUnitGetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, &format, nullptr));
-    EXPECT_EQ(noErr, AudioUnitGetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, nullptr, &size));
+    EXPECT_EQ(paramErr,
+              AudioUnitGetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, &format, &size));
+    EXPECT_EQ(paramErr,
+              AudioUnitGetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, &format, nullptr));
+    EXPECT_EQ(noErr,
+              AudioUnitGetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, nullptr, &size));
     EXPECT_EQ(sizeof format, size) << "no buffer asks for the size";
 
     Float64 rateOnly = 0.0;
     size = sizeof rateOnly;
-    ASSERT_EQ(noErr, AudioUnitGetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, &rateOnly, &size));
+    ASSERT_EQ(noErr,
+              AudioUnitGetProperty(unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, &rateOnly, &size));
     EXPECT_EQ(sizeof rateOnly, size) << "a short buffer gets as much as fits";
     EXPECT_EQ(44100.0, rateOnly);
 
@@ -211,7 +241,8 @@ TEST(AuProperties, BypassAndInPlaceProcessingAreGlobalSwitches)
     EXPECT_EQ(0u, value);
     ASSERT_EQ(noErr, unit.Get(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, value));
     EXPECT_EQ(1u, value);
-    EXPECT_EQ(kAudioUnitErr_InvalidProperty, unit.Set(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Output, 0, UInt32{0}));
+    EXPECT_EQ(kAudioUnitErr_InvalidProperty,
+              unit.Set(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Output, 0, UInt32{0}));
 
     std::srand(3);
     const int next = std::rand();
@@ -256,7 +287,8 @@ TEST(AuProperties, APresetNamedByTheHostBecomesPresent)
               unit.Set(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, AUPreset{-1, nullptr}));
     ASSERT_EQ(noErr, AudioUnitRemovePropertyListenerWithUserData(unit, kAudioUnitProperty_PresentPreset,
                                                                  &Notes::Listener, &notes));
-    EXPECT_EQ(noErr, unit.Set(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, AUPreset{-1, CFSTR("Later")}));
+    EXPECT_EQ(noErr,
+              unit.Set(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, AUPreset{-1, CFSTR("Later")}));
     EXPECT_EQ(1u, notes.seen.size()) << "a removed listener hears nothing";
 }
 
@@ -264,14 +296,16 @@ TEST(AuProperties, ElementsCanBeNamed)
 {
     Unit unit;
     CFStringRef name = nullptr;
-    EXPECT_EQ(kAudioUnitErr_InvalidPropertyValue, unit.Get(kAudioUnitProperty_ElementName, kAudioUnitScope_Input, 0, name));
+    EXPECT_EQ(kAudioUnitErr_InvalidPropertyValue,
+              unit.Get(kAudioUnitProperty_ElementName, kAudioUnitScope_Input, 0, name));
     ASSERT_EQ(noErr, unit.Set(kAudioUnitProperty_ElementName, kAudioUnitScope_Input, 0, CFSTR("Side chain")));
     ASSERT_EQ(noErr, unit.Get(kAudioUnitProperty_ElementName, kAudioUnitScope_Input, 0, name));
     EXPECT_EQ("Side chain", CFStringGetText(name));
     CFRelease(name);
     EXPECT_EQ(kAudioUnitErr_InvalidPropertyValue,
               unit.Set(kAudioUnitProperty_ElementName, kAudioUnitScope_Input, 0, CFStringRef{nullptr}));
-    EXPECT_EQ(kAudioUnitErr_InvalidElement, unit.Set(kAudioUnitProperty_ElementName, kAudioUnitScope_Input, 3, CFSTR("x")));
+    EXPECT_EQ(kAudioUnitErr_InvalidElement,
+              unit.Set(kAudioUnitProperty_ElementName, kAudioUnitScope_Input, 3, CFSTR("x")));
 }
 
 } // namespace

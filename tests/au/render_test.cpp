@@ -63,12 +63,8 @@ AudioUnitParameterEvent Ramp(AudioUnitParameterID id, SInt32 start, UInt32 durat
 struct Rig {
     Rig(double rate, UInt32 channels, bool interleaved, bool inPlace, std::size_t frames, unsigned seed,
         const Parameters& values = kShaped)
-        : format(FloatFormat(rate, channels, interleaved)),
-          input(Signals(channels, frames, seed)),
-          source(input),
-          oracle(channels, seed),
-          rate(rate),
-          values(values)
+        : format(FloatFormat(rate, channels, interleaved)), input(Signals(channels, frames, seed)), source(input),
+          oracle(channels, seed), rate(rate), values(values)
     {
         EXPECT_EQ(noErr, unit.SetFormat(rate, channels, interleaved));
         EXPECT_EQ(noErr, unit.SetParameters(values));
@@ -116,10 +112,9 @@ TEST(AuRender, EveryLayoutMatchesTheKernelsRunDirectly)
         for (bool interleaved : {false, true}) {
             for (bool inPlace : {true, false}) {
                 for (Buffers buffers : {Buffers::Host, Buffers::Unit, Buffers::HostInPlace}) {
-                    SCOPED_TRACE(::testing::Message() << channels << " channels, "
-                                                      << (interleaved ? "interleaved" : "one buffer each") << ", "
-                                                      << (inPlace ? "in place" : "not in place") << ", "
-                                                      << BuffersName(buffers));
+                    SCOPED_TRACE(::testing::Message()
+                                 << channels << " channels, " << (interleaved ? "interleaved" : "one buffer each")
+                                 << ", " << (inPlace ? "in place" : "not in place") << ", " << BuffersName(buffers));
                     Rig rig(48000.0, channels, interleaved, inPlace, total, 40 + channels);
                     for (UInt32 frames : blocks) {
                         const Rendered out = rig.Next(frames, buffers);
@@ -195,8 +190,8 @@ TEST(AuRender, AScheduledChangeTakesEffectAtItsOffset)
     Rig rig(44100.0, 2, true, true, 1000, 9);
     // Scheduled out of order; equal offsets keep their order.
     const AudioUnitParameterEvent events[] = {
-        Immediate(0, 250, 0.0f), Immediate(1, 100, 0.95f), Immediate(3, 100, 0.1f), Immediate(1, 100, 0.6f),
-        Immediate(2, 0, 0.45f), Immediate(2, 400, 0.8f),
+        Immediate(0, 250, 0.0f), Immediate(1, 100, 0.95f), Immediate(3, 100, 0.1f),
+        Immediate(1, 100, 0.6f), Immediate(2, 0, 0.45f),   Immediate(2, 400, 0.8f),
     };
     ASSERT_EQ(noErr, AudioUnitScheduleParameters(rig.unit, events, 6));
     const Rendered out = rig.Next(400);
@@ -251,8 +246,8 @@ TEST(AuRender, ARampPastTheEndOfTheCallCarriesItsEndIntoTheNextCall)
         }
         const Rendered second = rig.Next(300);
         ASSERT_EQ(noErr, second.status);
-        EXPECT_TRUE(SameBits(rig.Expected({{150, With(kShaped, 3, reached)}, {150, With(kShaped, 3, 0.8f)}}),
-                             second.channels));
+        EXPECT_TRUE(
+            SameBits(rig.Expected({{150, With(kShaped, 3, reached)}, {150, With(kShaped, 3, 0.8f)}}), second.channels));
         EXPECT_EQ(0.8f, rig.unit.Parameter(3));
 
         const Rendered third = rig.Next(0);

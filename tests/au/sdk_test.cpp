@@ -191,7 +191,7 @@ TEST_F(AuProbeHost, ScheduledChangesSliceTheCallAtTheirOffsets)
         return event;
     };
     const AudioUnitParameterEvent events[] = {immediate(30, 3.0f), immediate(10, 1.0f), immediate(10, 2.0f),
-                                              immediate(0, 0.5f), immediate(70, 8.0f), immediate(50, 9.0f)};
+                                              immediate(0, 0.5f),  immediate(70, 8.0f), immediate(50, 9.0f)};
     ASSERT_EQ(noErr, AudioUnitScheduleParameters(unit, events, 6));
     RenderFrames(50);
     struct Slice {
@@ -270,14 +270,16 @@ TEST_F(AuProbeHost, BypassCallsNoKernel)
 {
     Start(2, true, false);
     const UInt32 on = 1;
-    ASSERT_EQ(noErr, AudioUnitSetProperty(unit, kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &on, sizeof on));
+    ASSERT_EQ(noErr,
+              AudioUnitSetProperty(unit, kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &on, sizeof on));
     RenderFrames(6);
     EXPECT_TRUE(gLog.calls.empty());
     for (UInt32 i = 0; i < 12; ++i)
         EXPECT_EQ(static_cast<Float32>(i), output[0][i]);
     gLog.resets.clear();
     const UInt32 off = 0;
-    ASSERT_EQ(noErr, AudioUnitSetProperty(unit, kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &off, sizeof off));
+    ASSERT_EQ(noErr,
+              AudioUnitSetProperty(unit, kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &off, sizeof off));
     EXPECT_EQ((std::vector<UInt32>{0, 1}), gLog.resets);
 }
 

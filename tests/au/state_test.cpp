@@ -30,7 +30,7 @@ std::string Base64(const std::vector<UInt8>& bytes)
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
         const UInt32 n = (UInt32{bytes[i]} << 16) | (i + 1 < bytes.size() ? UInt32{bytes[i + 1]} << 8 : 0)
-            | (i + 2 < bytes.size() ? UInt32{bytes[i + 2]} : 0);
+                         | (i + 2 < bytes.size() ? UInt32{bytes[i + 2]} : 0);
         out += digits[(n >> 18) & 63];
         out += digits[(n >> 12) & 63];
         out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
@@ -41,7 +41,8 @@ std::string Base64(const std::vector<UInt8>& bytes)
 
 CFPropertyListRef FromXml(const std::string& xml)
 {
-    CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(xml.data()), static_cast<CFIndex>(xml.size()));
+    CFDataRef data =
+        CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(xml.data()), static_cast<CFIndex>(xml.size()));
     CFPropertyListRef list = CFPropertyListCreateFromXMLData(nullptr, data, kCFPropertyListImmutable, nullptr);
     CFRelease(data);
     EXPECT_NE(nullptr, list) << xml;
@@ -51,7 +52,8 @@ CFPropertyListRef FromXml(const std::string& xml)
 std::string ToXml(CFPropertyListRef list)
 {
     CFDataRef data = CFPropertyListCreateXMLData(nullptr, list);
-    std::string xml(reinterpret_cast<const char*>(CFDataGetBytePtr(data)), static_cast<std::size_t>(CFDataGetLength(data)));
+    std::string xml(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
+                    static_cast<std::size_t>(CFDataGetLength(data)));
     CFRelease(data);
     return xml;
 }
@@ -194,7 +196,8 @@ TEST(AuState, AnAupresetFileWrittenToDiskReadsBack)
 {
     Unit saved;
     ASSERT_EQ(noErr, saved.SetParameters({0.1f, 0.2f, 0.3f, 0.4f}));
-    ASSERT_EQ(noErr, saved.Set(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, AUPreset{-1, CFSTR("Air")}));
+    ASSERT_EQ(noErr,
+              saved.Set(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, AUPreset{-1, CFSTR("Air")}));
     CFPropertyListRef state = saved.SaveState();
     const std::string xml = ToXml(state);
     CFRelease(state);
@@ -227,7 +230,8 @@ struct Watched {
     explicit Watched(const Parameters& values)
     {
         EXPECT_EQ(noErr, unit.SetParameters(values));
-        EXPECT_EQ(noErr, unit.Set(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, AUPreset{-1, CFSTR("Mine")}));
+        EXPECT_EQ(noErr,
+                  unit.Set(kAudioUnitProperty_PresentPreset, kAudioUnitScope_Global, 0, AUPreset{-1, CFSTR("Mine")}));
         EXPECT_EQ(noErr, AudioUnitAddPropertyListener(unit, kAudioUnitProperty_PresentPreset, &Listener, this));
     }
     static void Listener(void* refCon, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement)
@@ -289,8 +293,7 @@ TEST(AuState, MalformedDictionariesAreRefusedAndChangeNothing)
     CFPropertyListRef state = FromXml(dictionary().Xml());
     EXPECT_EQ(kAudioUnitErr_InvalidPropertyValue,
               AudioUnitSetProperty(unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, 4));
-    EXPECT_EQ(kAudioUnitErr_InvalidScope,
-              unit.Set(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Input, 0, state));
+    EXPECT_EQ(kAudioUnitErr_InvalidScope, unit.Set(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Input, 0, state));
     CFRelease(state);
 }
 
@@ -313,19 +316,28 @@ TEST(AuState, WhatARestoreIgnoresOrDefaults)
     const Parameters unchanged{0.6f, 0.7f, 0.8f, 0.9f};
     const Case cases[] = {
         {"no name gives Untitled", with([](Dictionary& d) { d.name = ""; }), quarters, "Untitled"},
-        {"another type is accepted", with([](Dictionary& d) { d.type = "<integer>1635083896</integer>"; }), quarters, "Restored"},
-        {"render quality and CPU load change nothing",
-         with([](Dictionary& d) { d.extra = "<key>render-quality</key><integer>127</integer><key>cpu-load</key><real>0.5</real>"; }),
+        {"another type is accepted", with([](Dictionary& d) { d.type = "<integer>1635083896</integer>"; }), quarters,
+         "Restored"},
+        {"render quality and CPU load change nothing", with([](Dictionary& d) {
+             d.extra = "<key>render-quality</key><integer>127</integer><key>cpu-load</key><real>0.5</real>";
+         }),
          quarters, "Restored"},
         {"no data leaves the parameters", with([](Dictionary& d) { d.data = ""; }), unchanged, "Restored"},
         {"empty data leaves the parameters", with([](Dictionary& d) { d.Data({}); }), unchanged, "Restored"},
-        {"a record for an element that is not there stops the reading",
-         with([&](Dictionary& d) { d.Data(Concat(BigEndian({2, 5, 0}), quarter)); }), unchanged, "Restored"},
-        {"a group-scope record stops the reading",
-         with([&](Dictionary& d) { d.Data(Concat(BigEndian({3, 0, 1, 0, 0}), quarter)); }), unchanged, "Restored"},
+        {"a record for an element that is not there stops the reading", with([&](Dictionary& d) {
+             d.Data(Concat(BigEndian({2, 5, 0}), quarter));
+         }),
+         unchanged, "Restored"},
+        {"a group-scope record stops the reading", with([&](Dictionary& d) {
+             d.Data(Concat(BigEndian({3, 0, 1, 0, 0}), quarter));
+         }),
+         unchanged, "Restored"},
         {"values outside 0..1 are kept as they are, bit for bit",
-         with([](Dictionary& d) { d.Data(GlobalRecord({0x40200000, 0xBF800000, 0x7FC00001, 0x00000001})); }),
-         {2.5f, -1.0f, ostrelline::testing::fromBits32(0x7FC00001), ostrelline::testing::fromBits32(0x00000001)}, "Restored"},
+         with([](Dictionary& d) {
+             d.Data(GlobalRecord({0x40200000, 0xBF800000, 0x7FC00001, 0x00000001}));
+         }),
+         {2.5f, -1.0f, ostrelline::testing::fromBits32(0x7FC00001), ostrelline::testing::fromBits32(0x00000001)},
+         "Restored"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -352,10 +364,14 @@ TEST(AuState, ABadRecordFailsWithTheRecordsBeforeItApplied)
         Parameters values;
     };
     const Case cases[] = {
-        {"scope 7 after a good record", Concat(quarter, BigEndian({7, 0, 1, 0, 0})), kAudioUnitErr_InvalidScope,
+        {"scope 7 after a good record",
+         Concat(quarter, BigEndian({7, 0, 1, 0, 0})),
+         kAudioUnitErr_InvalidScope,
          {0.25f, 0.25f, 0.25f, 0.25f}},
         {"parameter 4 after parameter 0",
-         BigEndian({0, 0, 2, 0, 0x3F800000, 4, 0x3F800000}), kAudioUnitErr_InvalidParameter, {1.0f, 0.6f, 0.7f, 0.8f}},
+         BigEndian({0, 0, 2, 0, 0x3F800000, 4, 0x3F800000}),
+         kAudioUnitErr_InvalidParameter,
+         {1.0f, 0.6f, 0.7f, 0.8f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

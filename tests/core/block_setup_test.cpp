@@ -44,8 +44,7 @@ TEST(BlockSetup, ARateThatIsNotFiniteAndPositiveKeepsTheLastValidOne)
         expectSame(setupFor(fresh, bad, ParameterValues{}), computeCoefficients(44100.0, 0.5f, 0.5f, 0.5f, 0.5f));
         BlockSetup configured;
         setupFor(configured, 96000.0, ParameterValues{});
-        expectSame(setupFor(configured, bad, ParameterValues{}),
-                   computeCoefficients(96000.0, 0.5f, 0.5f, 0.5f, 0.5f));
+        expectSame(setupFor(configured, bad, ParameterValues{}), computeCoefficients(96000.0, 0.5f, 0.5f, 0.5f, 0.5f));
     }
 }
 

@@ -49,9 +49,11 @@ template <class Sample>
 void expectIdentical(const Stereo<Sample>& a, const Stereo<Sample>& b)
 {
     for (std::size_t i = 0; i < a.left.size(); ++i) {
-        ASSERT_EQ(ostrelline::testing::toBits(static_cast<double>(a.left[i])), ostrelline::testing::toBits(static_cast<double>(b.left[i])))
+        ASSERT_EQ(ostrelline::testing::toBits(static_cast<double>(a.left[i])),
+                  ostrelline::testing::toBits(static_cast<double>(b.left[i])))
             << "left " << i;
-        ASSERT_EQ(ostrelline::testing::toBits(static_cast<double>(a.right[i])), ostrelline::testing::toBits(static_cast<double>(b.right[i])))
+        ASSERT_EQ(ostrelline::testing::toBits(static_cast<double>(a.right[i])),
+                  ostrelline::testing::toBits(static_cast<double>(b.right[i])))
             << "right " << i;
     }
 }
@@ -64,8 +66,13 @@ void slicedEqualsSplitBlocks()
     const std::size_t frames = 300;
     const Stereo<Sample> in(frames, 5);
     const ParameterChange changes[] = {
-        {0, 3, 0.9f}, {17, 0, 0.1f}, {17, 2, 0.8f}, {18, 7, 0.2f} /* not a parameter */, {150, 1, 0.0f},
-        {299, 3, 0.25f}, {300, 0, 1.0f} /* at the end: from the next block on */,
+        {0, 3, 0.9f},
+        {17, 0, 0.1f},
+        {17, 2, 0.8f},
+        {18, 7, 0.2f} /* not a parameter */,
+        {150, 1, 0.0f},
+        {299, 3, 0.25f},
+        {300, 0, 1.0f} /* at the end: from the next block on */,
     };
     ParameterValues values;
     StereoEffect sliced = seeded(0x9E3779B9u, 0x12345678u);

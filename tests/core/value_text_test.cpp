@@ -35,11 +35,24 @@ TEST(ValueText, ShowsTheCutOffDigitsOfTheExactValue)
         float value;
         const char* text;
     } cases[] = {
-        {0.0f, "0.000000"}, {0.5f, "0.500000"},  {1.0f, "1.000000"},  {0.25f, "0.250000"},
-        {0.9f, "0.899999"}, {0.7f, "0.699999"},  {0.3f, "0.300000"},  {1.5f, "1.500000"},
-        {12.5f, "12.50000"}, {-0.25f, "-0.25000"}, {-0.0f, "0.000000"}, {1234567.0f, "1234567."},
-        {12345678.0f, "12345678"}, {123456789.0f, "huge"}, {-1234567.0f, "-1234567"}, {-12345678.0f, "-huge"},
-        {fromBits32(0x7F800000), "huge"}, {fromBits32(0x7FC00000), "nan"},
+        {0.0f, "0.000000"},
+        {0.5f, "0.500000"},
+        {1.0f, "1.000000"},
+        {0.25f, "0.250000"},
+        {0.9f, "0.899999"},
+        {0.7f, "0.699999"},
+        {0.3f, "0.300000"},
+        {1.5f, "1.500000"},
+        {12.5f, "12.50000"},
+        {-0.25f, "-0.25000"},
+        {-0.0f, "0.000000"},
+        {1234567.0f, "1234567."},
+        {12345678.0f, "12345678"},
+        {123456789.0f, "huge"},
+        {-1234567.0f, "-1234567"},
+        {-12345678.0f, "-huge"},
+        {fromBits32(0x7F800000), "huge"},
+        {fromBits32(0x7FC00000), "nan"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatted(c.value), c.text) << c.value;
@@ -65,10 +78,13 @@ TEST(ValueText, ReadsWhatUsersTypeWhateverTheLocale)
         bool read;
         float value;
     } cases[] = {
-        {"0.5", true, 0.5f},        {" 0.899999 ", true, 0.899999f}, {"1,25", true, 1.25f}, {"-0.25", true, -0.25f},
-        {"+1", true, 1.0f},         {".75", true, 0.75f},            {"3.", true, 3.0f},    {"0.000000", true, 0.0f},
-        {"", false, 0.0f},          {"abc", false, 0.0f},            {"1.2.3", false, 0.0f}, {"0.5 dB", false, 0.0f},
-        {"-", false, 0.0f},         {".", false, 0.0f},
+        {"0.5", true, 0.5f},    {" 0.899999 ", true, 0.899999f},
+        {"1,25", true, 1.25f},  {"-0.25", true, -0.25f},
+        {"+1", true, 1.0f},     {".75", true, 0.75f},
+        {"3.", true, 3.0f},     {"0.000000", true, 0.0f},
+        {"", false, 0.0f},      {"abc", false, 0.0f},
+        {"1.2.3", false, 0.0f}, {"0.5 dB", false, 0.0f},
+        {"-", false, 0.0f},     {".", false, 0.0f},
     };
     for (const auto& c : cases) {
         float value = -7.0f;
@@ -87,7 +103,7 @@ TEST(ValueText, ATextReadBackGivesTheValueWithinItsLastDigit)
         float back = -1.0f;
         ASSERT_TRUE(parseValue(formatted(value).c_str(), back));
         EXPECT_LE(value - back, 1.1e-6f) << value; // a step of the last digit and a rounding
-        EXPECT_GE(value - back, 0.0f) << value; // cut off, never rounded up
+        EXPECT_GE(value - back, 0.0f) << value;    // cut off, never rounded up
     }
 }
 

@@ -44,9 +44,11 @@ TEST(Cascade, NeutralSettingsGiveTheInputBackUpToRounding)
 
 TEST(Cascade, ConstantInputSettlesToTheBassGainToTheFourth)
 {
-    struct Case { float high, hmid, lmid, bass; };
-    const Case cases[] = {{0.5f, 0.5f, 0.5f, 1.0f}, {0.0f, 1.0f, 0.3f, 0.0f},
-                          {1.0f, 0.0f, 1.0f, 0.25f}, {0.9f, 0.9f, 0.9f, 0.5f}};
+    struct Case {
+        float high, hmid, lmid, bass;
+    };
+    const Case cases[] = {
+        {0.5f, 0.5f, 0.5f, 1.0f}, {0.0f, 1.0f, 0.3f, 0.0f}, {1.0f, 0.0f, 1.0f, 0.25f}, {0.9f, 0.9f, 0.9f, 0.5f}};
     for (const Case& k : cases) {
         const EqCoefficients c = computeCoefficients(44100.0, k.high, k.hmid, k.lmid, k.bass);
         ChannelState state;
@@ -79,10 +81,11 @@ double sectionGainDb(double K, double frequency, double rate)
 
 TEST(Cascade, SplitFrequenciesFollowTheSampleRate)
 {
-    struct Case { double rate, upper, middle, lower; };
-    const Case cases[] = {{44100.0, 3840.0, 446.0, 77.0},
-                          {48000.0, 3920.0, 461.0, 80.0},
-                          {96000.0, 3870.0, 517.0, 91.0}};
+    struct Case {
+        double rate, upper, middle, lower;
+    };
+    const Case cases[] = {
+        {44100.0, 3840.0, 446.0, 77.0}, {48000.0, 3920.0, 461.0, 80.0}, {96000.0, 3870.0, 517.0, 91.0}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.rate);
         const EqCoefficients c = computeCoefficients(k.rate, 0.5f, 0.5f, 0.5f, 0.5f);
@@ -139,7 +142,12 @@ TEST(Cascade, RecoveryClearsExactlyTheUnusableChannelsAndKeepsTheirWord)
     EXPECT_EQ(0, std::memcmp(&healthy, &before, sizeof healthy));
 
     // The limit is inclusive and watches every memory of every bank.
-    struct Case { int bank; bool slew; double value; bool cleared; };
+    struct Case {
+        int bank;
+        bool slew;
+        double value;
+        bool cleared;
+    };
     const Case cases[] = {
         {0, false, kMemoryLimit, false},
         {2, true, -kMemoryLimit, false},

@@ -14,7 +14,9 @@ TEST(Guard, ReplacesOnlyMagnitudesStrictlyBelowTheThreshold)
 {
     const std::uint32_t word = 3000000000u;
     const double replacement = 3000000000.0 * 1.18e-17;
-    struct Case { double x, expected; };
+    struct Case {
+        double x, expected;
+    };
     const Case cases[] = {
         {0.0, replacement},
         {-0.0, replacement},
@@ -37,16 +39,19 @@ TEST(Guard, ReplacesOnlyMagnitudesStrictlyBelowTheThreshold)
 
 TEST(Dither, ExponentComesFromTheFloatRoundedValue)
 {
-    struct Case { double y; int exponent; };
+    struct Case {
+        double y;
+        int exponent;
+    };
     const Case cases[] = {
         {0.0, 0},
         {1.0, 1},
         {0.75, 0},
         {std::nextafter(1.0, 0.0), 1}, // rounds up to 1.0f
         {-std::nextafter(1.0, 0.0), 1},
-        {0.9999999, 0},               // stays below 1.0f
+        {0.9999999, 0}, // stays below 1.0f
         {3.0, 2},
-        {1e-40, -132},                // a subnormal float
+        {1e-40, -132}, // a subnormal float
     };
     for (const Case& c : cases)
         EXPECT_EQ(floatExponent(c.y), c.exponent) << c.y;
@@ -104,16 +109,19 @@ TEST(Noise, SeedIsTwoToTheThirtyTwoMinusTheDrawAndNeverBelowTheFloor)
 
 TEST(Separation, StepsTheRightWordOnlyWhenTheWordsAreCloserThanTwoToTheThirty)
 {
-    struct Case { std::uint32_t left, right; bool extraStep; };
+    struct Case {
+        std::uint32_t left, right;
+        bool extraStep;
+    };
     const Case cases[] = {
         {12345u, 12345u, true},
         {0xFFFFFFFFu, 0xFFFFFFFFu, true},
         {1000u, 1000u + (1u << 30) - 1, true},
         {1000u + (1u << 30) - 1, 1000u, true},
-        {5u, 0xFFFFFFF0u, true},                 // close across the wrap
-        {1000u, 1000u + (1u << 30), false},      // exactly 2^30 apart
+        {5u, 0xFFFFFFF0u, true},            // close across the wrap
+        {1000u, 1000u + (1u << 30), false}, // exactly 2^30 apart
         {1000u + (1u << 30), 1000u, false},
-        {7u, 7u + (1u << 31), false},            // 2^31 apart
+        {7u, 7u + (1u << 31), false}, // 2^31 apart
         {0x10000000u, 0x90000000u, false},
     };
     for (const Case& c : cases) {

@@ -27,8 +27,8 @@ bool sameBits(const EqCoefficients& a, const EqCoefficients& b)
 TEST(SetupCache, GivesWhatAFreshComputationGivesThroughAnySequenceOfChanges)
 {
     std::mt19937 rng(4);
-    const float specials[] = {0.0f, -0.0f, 0.5f, 1.0f, -0.5f, -0.75f, std::numeric_limits<float>::quiet_NaN(),
-                              std::nextafter(0.5f, 1.0f)};
+    const float specials[] = {
+        0.0f, -0.0f, 0.5f, 1.0f, -0.5f, -0.75f, std::numeric_limits<float>::quiet_NaN(), std::nextafter(0.5f, 1.0f)};
     const double rates[] = {44100.0, 48000.0, 96000.0, 22050.0, 192000.0, std::nextafter(44100.0, 0.0)};
     CoefficientCache cache;
     double rate = 44100.0;
@@ -47,7 +47,8 @@ TEST(SetupCache, GivesWhatAFreshComputationGivesThroughAnySequenceOfChanges)
         default:
             break; // unchanged, as most blocks are
         }
-        const EqCoefficients& cached = cachedCoefficients(cache, rate, controls[0], controls[1], controls[2], controls[3]);
+        const EqCoefficients& cached =
+            cachedCoefficients(cache, rate, controls[0], controls[1], controls[2], controls[3]);
         const EqCoefficients fresh = computeCoefficients(rate, controls[0], controls[1], controls[2], controls[3]);
         ASSERT_TRUE(sameBits(cached, fresh)) << "block " << block;
     }
@@ -63,7 +64,10 @@ TEST(SetupCache, RecomputesOnlyWhenABitOfTheKeyChanges)
     cache.coefficients.gainHigh = 123.0; // a marker no computation gives
     EXPECT_EQ(cachedCoefficients(cache, 48000.0, 0.1f, 0.2f, 0.3f, 0.4f).gainHigh, 123.0);
 
-    struct Change { double rate; float high, hmid, lmid, bass; };
+    struct Change {
+        double rate;
+        float high, hmid, lmid, bass;
+    };
     const Change changes[] = {
         {std::nextafter(48000.0, 1e9), 0.1f, 0.2f, 0.3f, 0.4f},
         {48000.0, std::nextafter(0.1f, 1.0f), 0.2f, 0.3f, 0.4f},

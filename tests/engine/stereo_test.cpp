@@ -59,8 +59,8 @@ Stereo<T> processInBlocks(StereoState& state, const EqCoefficients& c, const Ste
     while (at < in.left.size()) {
         const int want = blocks[next++ % blocks.size()];
         const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(want), in.left.size() - at));
-        processStereo(state, c, in.left.data() + at, in.right.data() + at, out.left.data() + at,
-                      out.right.data() + at, n);
+        processStereo(state, c, in.left.data() + at, in.right.data() + at, out.left.data() + at, out.right.data() + at,
+                      n);
         at += static_cast<std::size_t>(n);
     }
     return out;
@@ -122,8 +122,14 @@ void expectBlockSplitsDoNotMatter()
     }
 }
 
-TEST(StereoFloat, AnyBlockSplitGivesTheSameStream) { expectBlockSplitsDoNotMatter<float>(); }
-TEST(StereoDouble, AnyBlockSplitGivesTheSameStream) { expectBlockSplitsDoNotMatter<double>(); }
+TEST(StereoFloat, AnyBlockSplitGivesTheSameStream)
+{
+    expectBlockSplitsDoNotMatter<float>();
+}
+TEST(StereoDouble, AnyBlockSplitGivesTheSameStream)
+{
+    expectBlockSplitsDoNotMatter<double>();
+}
 
 template <typename T>
 void expectInPlaceEqualsSeparateBuffers()
@@ -135,22 +141,28 @@ void expectInPlaceEqualsSeparateBuffers()
 
     StereoState inPlace = stateWithWords(111111u, 2222222u);
     Stereo<T> buffers = in;
-    processStereo(inPlace, c, buffers.left.data(), buffers.right.data(), buffers.left.data(),
-                  buffers.right.data(), 700);
+    processStereo(inPlace, c, buffers.left.data(), buffers.right.data(), buffers.left.data(), buffers.right.data(),
+                  700);
     EXPECT_EQ(0, std::memcmp(buffers.left.data(), expected.left.data(), sizeof(T) * 700));
     EXPECT_EQ(0, std::memcmp(buffers.right.data(), expected.right.data(), sizeof(T) * 700));
 
     // Left and right swapped between input and output.
     StereoState swapped = stateWithWords(111111u, 2222222u);
     Stereo<T> crossed = in;
-    processStereo(swapped, c, crossed.left.data(), crossed.right.data(), crossed.right.data(),
-                  crossed.left.data(), 700);
+    processStereo(swapped, c, crossed.left.data(), crossed.right.data(), crossed.right.data(), crossed.left.data(),
+                  700);
     EXPECT_EQ(0, std::memcmp(crossed.right.data(), expected.left.data(), sizeof(T) * 700));
     EXPECT_EQ(0, std::memcmp(crossed.left.data(), expected.right.data(), sizeof(T) * 700));
 }
 
-TEST(StereoFloat, InPlaceBuffersEqualSeparateOnes) { expectInPlaceEqualsSeparateBuffers<float>(); }
-TEST(StereoDouble, InPlaceBuffersEqualSeparateOnes) { expectInPlaceEqualsSeparateBuffers<double>(); }
+TEST(StereoFloat, InPlaceBuffersEqualSeparateOnes)
+{
+    expectInPlaceEqualsSeparateBuffers<float>();
+}
+TEST(StereoDouble, InPlaceBuffersEqualSeparateOnes)
+{
+    expectInPlaceEqualsSeparateBuffers<double>();
+}
 
 TEST(Stereo, BothFormatsLeaveTheWordsInTheSameStateAndMayAlternate)
 {

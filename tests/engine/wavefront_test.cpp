@@ -33,7 +33,7 @@ using testing::toBits32;
 bool sameState(const ChannelState& a, const ChannelState& b)
 {
     return std::memcmp(a.upper, b.upper, sizeof a.upper) == 0 && std::memcmp(a.middle, b.middle, sizeof a.middle) == 0
-        && std::memcmp(a.lower, b.lower, sizeof a.lower) == 0 && a.noise == b.noise;
+           && std::memcmp(a.lower, b.lower, sizeof a.lower) == 0 && a.noise == b.noise;
 }
 
 template <typename T>
@@ -63,8 +63,12 @@ public:
         case 0:
             return rng_() % 3 == 0 ? -0.0 : 0.0;
         case 1: {
-            const double around[] = {kGuardThreshold, std::nextafter(kGuardThreshold, 0.0),
-                                     std::nextafter(kGuardThreshold, 1.0), 1e-30, 1e-20, 3e-24};
+            const double around[] = {kGuardThreshold,
+                                     std::nextafter(kGuardThreshold, 0.0),
+                                     std::nextafter(kGuardThreshold, 1.0),
+                                     1e-30,
+                                     1e-20,
+                                     3e-24};
             return sign * std::ldexp(around[rng_() % 6], static_cast<int>(rng_() % 5) - 2);
         }
         case 2:

@@ -73,8 +73,8 @@ TEST_F(AuLifecycle, SixtyFourInstancesAliveAtOnceKeepTheirOwnValues)
         units.back()->SetParameter(i % 4, aliveValue(i, i % 4));
     }
     SignalSource square(Signal::square);
-    std::vector<float> in(kBlock), out[3] = {std::vector<float>(kBlock), std::vector<float>(kBlock),
-                                             std::vector<float>(kBlock)};
+    std::vector<float> in(kBlock),
+        out[3] = {std::vector<float>(kBlock), std::vector<float>(kBlock), std::vector<float>(kBlock)};
     for (int round = 0; round < 4; ++round)
         for (int i = 0; i < kAliveAtOnce; ++i) {
             square.fill(in.data(), kBlock);
@@ -90,7 +90,8 @@ TEST_F(AuLifecycle, SixtyFourInstancesAliveAtOnceKeepTheirOwnValues)
         }
     for (int i = 0; i < kAliveAtOnce; ++i)
         for (AudioUnitParameterID p = 0; p < 4; ++p)
-            EXPECT_EQ(units[i]->Parameter(p), aliveValue(i, static_cast<int>(p))) << "instance " << i << " parameter " << p;
+            EXPECT_EQ(units[i]->Parameter(p), aliveValue(i, static_cast<int>(p)))
+                << "instance " << i << " parameter " << p;
     closeOutOfOrder(units);
 }
 

@@ -28,8 +28,8 @@ constexpr UInt32 kLargestBlock = 8192;
 constexpr UInt32 kGuard = 16;
 constexpr UInt32 kChannels = 2;
 constexpr Signal kSignals[] = {Signal::noise, Signal::silence, Signal::square};
-constexpr autest::Parameters kSettings[] = {{0.5f, 0.5f, 0.5f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f},
-                                  {1.0f, 0.0f, 1.0f, 0.0f}};
+constexpr autest::Parameters kSettings[] = {
+    {0.5f, 0.5f, 0.5f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 1.0f, 0.0f}};
 
 float sentinel()
 {
@@ -140,7 +140,8 @@ TEST_P(AuBadSamples, DamageStaysInItsChannelFromItsFrameAndTheNextCallIsClean)
     }
     expectDamageStaysInItsChannelAndBlock<float>(
         GetParam(), [&](bool isSubject, float* left, float* right, float* outLeft, float* outRight) {
-            ASSERT_EQ(noErr, (isSubject ? subject : reference).RenderChannels({left, right}, {outLeft, outRight}, kBadBlock));
+            ASSERT_EQ(noErr,
+                      (isSubject ? subject : reference).RenderChannels({left, right}, {outLeft, outRight}, kBadBlock));
         });
 }
 

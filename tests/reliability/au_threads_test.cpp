@@ -52,8 +52,7 @@ TEST_F(AuThreads, AutomationPanelAndRenderRunTogetherCleanly)
         [&](int p) {
             AudioUnitParameterInfo info{};
             UInt32 size = sizeof info;
-            AudioUnitGetProperty(unit.get(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, p, &info,
-                                 &size);
+            AudioUnitGetProperty(unit.get(), kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, p, &info, &size);
             return unit.Parameter(p);
         },
         [&](const float* left, const float* right, float* outLeft, float* outRight, std::int32_t frames) {

@@ -123,7 +123,8 @@ void expectDamageStaysInItsChannelAndBlock(const BadSampleCase& c, Process proce
             const std::vector<Sample>& expected;
             const std::vector<Sample>& actual;
         };
-        for (const Channel& ch : {Channel{"left", hitsLeft, refLeft, outLeft}, Channel{"right", hitsRight, refRight, outRight}}) {
+        for (const Channel& ch :
+             {Channel{"left", hitsLeft, refLeft, outLeft}, Channel{"right", hitsRight, refRight, outRight}}) {
             SCOPED_TRACE(std::string(ch.name) + " channel, block " + std::to_string(block));
             // Untouched by the bad sample: before it, and the other channel always.
             const int sameUpTo = !ch.hit || block == 0 ? kBadBlock : block == 1 ? kBadFrame : 0;

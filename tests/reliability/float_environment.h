@@ -9,15 +9,15 @@ namespace reliability {
 
 struct HostEnvironment {
     const char* name;
-    int rounding;               // FE_TONEAREST, FE_TOWARDZERO, ...
+    int rounding;                // FE_TONEAREST, FE_TOWARDZERO, ...
     unsigned short x87Precision; // the precision-control field: 0 (24-bit), 2 (53-bit), 3 (64-bit)
 };
 
 // What a fresh Windows thread has (53-bit x87), what some hosts set, and
 // every rounding mode at 64-bit precision.
 inline constexpr HostEnvironment kHostEnvironments[] = {
-    {"x87-53-bit", FE_TONEAREST, 2},   {"x87-24-bit", FE_TONEAREST, 0}, {"toward-zero", FE_TOWARDZERO, 3},
-    {"upward", FE_UPWARD, 3},          {"downward", FE_DOWNWARD, 3},    {"53-bit-toward-zero", FE_TOWARDZERO, 2},
+    {"x87-53-bit", FE_TONEAREST, 2}, {"x87-24-bit", FE_TONEAREST, 0}, {"toward-zero", FE_TOWARDZERO, 3},
+    {"upward", FE_UPWARD, 3},        {"downward", FE_DOWNWARD, 3},    {"53-bit-toward-zero", FE_TOWARDZERO, 2},
 };
 
 // The default: round to nearest, 64-bit x87 precision.

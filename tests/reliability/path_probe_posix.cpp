@@ -43,7 +43,7 @@ namespace reliability {
 
 #if defined(PROBE_SANITIZER_ALLOCATOR)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
-                                                          void (*freeHook)(const volatile void*));
+                                                         void (*freeHook)(const volatile void*));
 
 namespace {
 void sanitizerMallocHook(const volatile void*, std::size_t)
@@ -266,12 +266,12 @@ Function nextDefinition(std::atomic<void*>& cache, const char* name)
 }
 } // namespace
 
-#define PROBE_LOCK_ENTRY(result, name, parameters, arguments)                                   \
-    extern "C" result name parameters noexcept                                                  \
-    {                                                                                           \
-        static std::atomic<void*> next{nullptr};                                                \
-        countLock();                                                                            \
-        return nextDefinition<result(*) parameters>(next, #name) arguments;                     \
+#define PROBE_LOCK_ENTRY(result, name, parameters, arguments)                                                          \
+    extern "C" result name parameters noexcept                                                                         \
+    {                                                                                                                  \
+        static std::atomic<void*> next{nullptr};                                                                       \
+        countLock();                                                                                                   \
+        return nextDefinition<result(*) parameters>(next, #name) arguments;                                            \
     }
 
 PROBE_LOCK_ENTRY(int, pthread_mutex_lock, (pthread_mutex_t * m), (m))

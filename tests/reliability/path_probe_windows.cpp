@@ -246,8 +246,7 @@ const Redirect* redirects(std::size_t& count)
                  &nextSleepConditionVariableSRW),
         redirect("kernel32.dll", "WaitForSingleObject", countedWaitForSingleObject, &nextWaitForSingleObject),
         redirect("kernel32.dll", "WaitForSingleObjectEx", countedWaitForSingleObjectEx, &nextWaitForSingleObjectEx),
-        redirect("kernel32.dll", "WaitForMultipleObjects", countedWaitForMultipleObjects,
-                 &nextWaitForMultipleObjects),
+        redirect("kernel32.dll", "WaitForMultipleObjects", countedWaitForMultipleObjects, &nextWaitForMultipleObjects),
         redirect("kernel32.dll", "Sleep", countedSleep, &nextSleep),
         redirect("kernel32.dll", "SleepEx", countedSleepEx, &nextSleepEx),
     };
@@ -282,8 +281,8 @@ void watchModule(void* moduleHandle)
         return;
     std::size_t redirectCount = 0;
     const Redirect* table = redirects(redirectCount);
-    for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-         library->Name != 0; ++library) {
+    for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); library->Name != 0;
+         ++library) {
         const char* libraryName = reinterpret_cast<const char*>(base + library->Name);
         const DWORD namesAt = library->OriginalFirstThunk != 0 ? library->OriginalFirstThunk : library->FirstThunk;
         auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + namesAt);

@@ -23,7 +23,7 @@ namespace {
 constexpr long long kHourAt96k = 345600000LL;
 constexpr int kBlock = 4096;
 constexpr float kConstant = 0.25f;
-constexpr double kDcGain = 5.0625; // Bass at 1.0: 1.5^4
+constexpr double kDcGain = 5.0625;    // Bass at 1.0: 1.5^4
 constexpr long long kSettle = 960000; // 10 s at 96 kHz after each change of roles
 const float kSettings[4] = {0.5f, 0.5f, 0.5f, 1.0f};
 

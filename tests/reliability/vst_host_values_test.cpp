@@ -87,7 +87,8 @@ std::size_t differingSamples(const void* a, const void* b, std::size_t count, st
 {
     std::size_t differing = 0;
     for (std::size_t i = 0; i < count; ++i)
-        differing += std::memcmp(static_cast<const char*>(a) + i * size, static_cast<const char*>(b) + i * size, size) != 0;
+        differing +=
+            std::memcmp(static_cast<const char*>(a) + i * size, static_cast<const char*>(b) + i * size, size) != 0;
     return differing;
 }
 

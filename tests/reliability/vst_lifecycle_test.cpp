@@ -169,8 +169,7 @@ TEST(VstLifecycle, RateChangesBetweenBlocksKeepTheOutputClean)
     const ostrelline::loader::Vst2Library& library = vstLibrary();
     ASSERT_TRUE(library.loaded()) << library.error();
     VstInstance instance(library);
-    const float rates[] = {44100.0f, 8000.0f, 384000.0f, 22050.0f, 192000.0f, 48000.0f, 88200.0f, 176400.0f,
-                           96000.0f};
+    const float rates[] = {44100.0f, 8000.0f, 384000.0f, 22050.0f, 192000.0f, 48000.0f, 88200.0f, 176400.0f, 96000.0f};
     SignalSource square(Signal::square);
     StereoBlock block(512);
     for (int round = 0; round < 4; ++round)

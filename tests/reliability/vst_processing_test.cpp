@@ -58,8 +58,8 @@ constexpr vst::VstInt32 kGuard = 16;
 constexpr Signal kSignals[] = {Signal::noise, Signal::silence, Signal::square};
 
 // All neutral, all cut, all boosted and a mix: the gains span 0.0625 to 5.06.
-constexpr float kSettings[][4] = {{0.5f, 0.5f, 0.5f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f},
-                                  {1.0f, 0.0f, 1.0f, 0.0f}};
+constexpr float kSettings[][4] = {
+    {0.5f, 0.5f, 0.5f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 1.0f, 0.0f}};
 
 template <typename Sample>
 Sample sentinel()
@@ -103,8 +103,7 @@ public:
     explicit StreamRunner(VstInstance& instance)
         : instance_(instance), left_(kLargestBlock), right_(kLargestBlock), inLeft_(kLargestBlock),
           inRight_(kLargestBlock), outLeft_(kLargestBlock + kGuard), outRight_(kLargestBlock + kGuard)
-    {
-    }
+    {}
 
     void block(SignalSource& leftSource, SignalSource& rightSource, vst::VstInt32 frames, Findings& findings,
                const std::string& where)

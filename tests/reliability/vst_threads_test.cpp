@@ -70,7 +70,8 @@ TEST_F(VstThreads, AValueWrittenDuringABlockChangesWholeBlocksOnly)
             for (auto& channel : pair)
                 channel.resize(2 * kLong);
         auto block = [&](VstInstance& instance, std::vector<float>(&o)[2], int index) {
-            instance.process(left.data(), right.data(), o[0].data() + index * kLong, o[1].data() + index * kLong, kLong);
+            instance.process(left.data(), right.data(), o[0].data() + index * kLong, o[1].data() + index * kLong,
+                             kLong);
         };
 
         const float changed = 0.05f;
@@ -92,9 +93,7 @@ TEST_F(VstThreads, AValueWrittenDuringABlockChangesWholeBlocksOnly)
         after.setParameter(0, changed);
         block(after, out[2], 1);
 
-        auto same = [&](int reference) {
-            return out[0][0] == out[reference][0] && out[0][1] == out[reference][1];
-        };
+        auto same = [&](int reference) { return out[0][0] == out[reference][0] && out[0][1] == out[reference][1]; };
         ASSERT_TRUE(same(1) || same(2)) << "trial " << trial << ": a block mixed the old and the new value";
         (same(1) ? sawNew : sawOld) += 1;
     }
@@ -108,18 +107,18 @@ TEST_F(VstThreads, AutomationDisplayAndAudioRunTogetherCleanly)
 {
     VstInstance instance(vstLibrary());
     instance.configure(96000.0f, 512);
-    const FreeRun run = runFreely(
-        [&](int p, float value) { instance.setParameter(p, value); },
-        [&](int p) {
-            char text[vst::kVstMaxParamStrLen + 1];
-            const float value = instance.getParameter(p);
-            instance.dispatch(vst::effGetParamDisplay, p, 0, text);
-            return value;
-        },
-        [&](float* left, float* right, float* outLeft, float* outRight, vst::VstInt32 frames) {
-            instance.process(left, right, outLeft, outRight, frames);
-            return true;
-        });
+    const FreeRun run =
+        runFreely([&](int p, float value) { instance.setParameter(p, value); },
+                  [&](int p) {
+                      char text[vst::kVstMaxParamStrLen + 1];
+                      const float value = instance.getParameter(p);
+                      instance.dispatch(vst::effGetParamDisplay, p, 0, text);
+                      return value;
+                  },
+                  [&](float* left, float* right, float* outLeft, float* outRight, vst::VstInt32 frames) {
+                      instance.process(left, right, outLeft, outRight, frames);
+                      return true;
+                  });
     EXPECT_TRUE(run.clean);
     EXPECT_GT(run.panelReads, 0);
     EXPECT_TRUE(run.keptTheLastStep([&](int p) { return instance.getParameter(p); }));

@@ -34,7 +34,7 @@ namespace {
 constexpr int kParameters = FAKE_KIND == FAKE_MANY_PARAMETERS ? 12 : 2;
 
 struct Fake {
-    vst::AEffect effect {};
+    vst::AEffect effect{};
     float parameters[12] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
     char programName[25] = "Fake program";
     unsigned char chunk[8] = {};

@@ -148,12 +148,16 @@ TEST(FxpLayout, DamagedPresetsAreRefusedWithTheirReason)
         {"parameter count overflowing", false, [](auto& b) { setBe32(b, 24, 0x40000003u); }, "parameters but"},
         {"chunk size too large", true, [](auto& b) { setBe32(b, 56, 17); }, "chunk size says 17"},
         {"chunk size huge", true, [](auto& b) { setBe32(b, 56, 0xFFFFFFFCu); }, "chunk size says"},
-        {"chunk program without a chunk size", true, [](auto& b) { b.resize(56); setBe32(b, 4, 48); },
+        {"chunk program without a chunk size", true,
+         [](auto& b) {
+             b.resize(56);
+             setBe32(b, 4, 48);
+         },
          "chunk size is missing"},
         {"a value above 1", false, [](auto& b) { setBe32(b, 60, toBits32(1.5f)); }, "parameter 1 holds 1.5"},
         {"a negative value", false, [](auto& b) { setBe32(b, 56, toBits32(-0.25f)); }, "outside 0..1"},
-        {"a NaN", false,
-         [](auto& b) { setBe32(b, 64, toBits32(std::numeric_limits<float>::quiet_NaN())); }, "parameter 2"},
+        {"a NaN", false, [](auto& b) { setBe32(b, 64, toBits32(std::numeric_limits<float>::quiet_NaN())); },
+         "parameter 2"},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> b = encodeProgram(c.chunk ? chunkProgram() : parameterProgram());

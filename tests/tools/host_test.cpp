@@ -27,8 +27,8 @@ Sound tones(int channels, long frames, int format = SF_FORMAT_WAV | SF_FORMAT_FL
     s.format = format;
     for (long i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
-            s.samples.push_back(
-                std::round(32768.0 * 0.1 * (c + 1) * std::sin(0.01 * (c + 2) * static_cast<double>(i))) / 32768.0);
+            s.samples.push_back(std::round(32768.0 * 0.1 * (c + 1) * std::sin(0.01 * (c + 2) * static_cast<double>(i)))
+                                / 32768.0);
     return s;
 }
 
@@ -43,7 +43,7 @@ std::vector<unsigned char> presetFor(std::int32_t uniqueId, float gain)
     return ostrelline::tool::encodeProgram(p);
 }
 
-constexpr std::int32_t kFakeId = 0x466B4571; // 'FkEq'
+constexpr std::int32_t kFakeId = 0x466B4571;  // 'FkEq'
 constexpr std::int32_t kOtherId = 0x74727678; // 'trvx'
 
 std::string substitute(std::string text, const std::map<std::string, std::string>& names)
@@ -74,9 +74,13 @@ TEST(CommandLineHost, EveryFailureExitsTwoWithOneLineNamingTheCulpritAndLeavesNo
     const std::vector<unsigned char> inBefore = tooltest::readBytes(dir.file("in.wav"));
     const std::vector<std::string> before = dir.entries();
 
-    const std::map<std::string, std::string> names {
-        {"{dir}", dir.path()}, {"{fake}", FAKE_NORMAL}, {"{no-entry}", FAKE_NO_ENTRY},
-        {"{null-entry}", FAKE_NULL_ENTRY}, {"{synth}", FAKE_SYNTH}, {"{bad-magic}", FAKE_BAD_MAGIC},
+    const std::map<std::string, std::string> names{
+        {"{dir}", dir.path()},
+        {"{fake}", FAKE_NORMAL},
+        {"{no-entry}", FAKE_NO_ENTRY},
+        {"{null-entry}", FAKE_NULL_ENTRY},
+        {"{synth}", FAKE_SYNTH},
+        {"{bad-magic}", FAKE_BAD_MAGIC},
         {"{no-outputs}", FAKE_NO_OUTPUTS},
     };
     struct Case {
@@ -100,13 +104,15 @@ TEST(CommandLineHost, EveryFailureExitsTwoWithOneLineNamingTheCulpritAndLeavesNo
         // parameters
         {{"render", in, out, "--plugin", fake, "--set", "Volume=0.5"},
          "--set Volume=0.5: no parameter named 'Volume' (the plug-in has Gain, Spare)"},
-        {{"render", in, out, "--plugin", fake, "--set", "Gain=1.5"}, "--set Gain=1.5: '1.5' is not a number from 0 to 1"},
+        {{"render", in, out, "--plugin", fake, "--set", "Gain=1.5"},
+         "--set Gain=1.5: '1.5' is not a number from 0 to 1"},
         {{"render", in, out, "--plugin", fake, "--set", "Gain=-0.1"}, "--set Gain=-0.1: "},
         {{"render", in, out, "--plugin", fake, "--set", "Gain=loud"}, "--set Gain=loud: "},
         {{"render", in, out, "--plugin", fake, "--set", "Gain=nan"}, "--set Gain=nan: "},
         {{"render", in, out, "--plugin", fake, "--set", "Gain="}, "--set Gain=: "},
         {{"render", in, out, "--plugin", fake, "--set", "Gain"}, "--set Gain: 'Gain' is not NAME=VALUE"},
-        {{"render", in, out, "--plugin", fake, "--set", "Gain=0.2,=0.3"}, "--set Gain=0.2,=0.3: '=0.3' is not NAME=VALUE"},
+        {{"render", in, out, "--plugin", fake, "--set", "Gain=0.2,=0.3"},
+         "--set Gain=0.2,=0.3: '=0.3' is not NAME=VALUE"},
         {{"render", in, out, "--plugin", fake, "--set", "2=0.5"}, "--set 2=0.5: no parameter 2"},
         {{"render", in, out, "--plugin", fake, "--set"}, "--set: needs a value"},
         // presets
@@ -123,17 +129,21 @@ TEST(CommandLineHost, EveryFailureExitsTwoWithOneLineNamingTheCulpritAndLeavesNo
         {{"render", in, "{dir}/sub", "--plugin", fake}, "{dir}/sub: is a folder"},
         {{"render", in, "{dir}/nowhere/out.wav", "--plugin", fake}, "{dir}/nowhere/out.wav: cannot create the file"},
         {{"render", in, out, "--plugin", fake, "--format", "mp9"}, "--format mp9: unknown container 'mp9'"},
-        {{"render", in, out, "--plugin", fake, "--format", "wav:vorbis"}, "--format wav:vorbis: WAV cannot hold Vorbis samples"},
+        {{"render", in, out, "--plugin", fake, "--format", "wav:vorbis"},
+         "--format wav:vorbis: WAV cannot hold Vorbis samples"},
         {{"render", in, out, "--plugin", fake, "--format", "wav:fancy"}, "--format wav:fancy: unknown encoding"},
         {{"render", in, "{dir}/out.flac", "--plugin", fake, "--bits", "float"},
          "{dir}/out.flac: FLAC cannot hold 32-bit float samples (--bits float)"},
-        {{"render", in, "{dir}/out.ogg", "--plugin", fake, "-b", "16"}, "{dir}/out.ogg: Ogg cannot hold 16-bit samples"},
+        {{"render", in, "{dir}/out.ogg", "--plugin", fake, "-b", "16"},
+         "{dir}/out.ogg: Ogg cannot hold 16-bit samples"},
         {{"render", in, out, "--plugin", fake, "--bits", "12"}, "--bits 12: is not one of 16, 24, 32, float, double"},
         {{"render", in, "{dir}/in2.wav", "-o", "{dir}/text.txt", "--plugin", fake},
          "{dir}/text.txt: is not a folder; several inputs go into a folder"},
         {{"render", in, in, "-o", "{dir}/sub", "--plugin", fake}, "{dir}/sub/in.wav: would be written from both"},
-        {{"render", "-", "{dir}/sub", "-o", "{dir}/sub", "--plugin", fake}, "-: standard input cannot be part of a batch"},
-        {{"render", "{dir}/text.txt", out, "--plugin", fake, "--raw", "48000,2"}, "--raw 48000,2: is not RATE,CHANNELS"},
+        {{"render", "-", "{dir}/sub", "-o", "{dir}/sub", "--plugin", fake},
+         "-: standard input cannot be part of a batch"},
+        {{"render", "{dir}/text.txt", out, "--plugin", fake, "--raw", "48000,2"},
+         "--raw 48000,2: is not RATE,CHANNELS"},
         {{"render", in, out, "--plugin", fake, "-j", "0"}, "--jobs: '0' is not a whole number from 1 to 64"},
         // the command line
         {{"render", in, out, "--plugin", fake, "--block", "0"}, "--block: '0' is not a whole number from 1 to 65536"},
@@ -141,17 +151,22 @@ TEST(CommandLineHost, EveryFailureExitsTwoWithOneLineNamingTheCulpritAndLeavesNo
         {{"render", in, "--plugin", fake}, "render: needs an input and an output file"},
         {{"render", in, out, "--plugin", fake, "--loud"}, "--loud: unknown option"},
         {{"frobnicate"}, "frobnicate: unknown job"},
-        {{"response", "-o", "{dir}/out.txt", "--plugin", fake}, "{dir}/out.txt: the output must end in .png, .svg or .csv"},
+        {{"response", "-o", "{dir}/out.txt", "--plugin", fake},
+         "{dir}/out.txt: the output must end in .png, .svg or .csv"},
         {{"response", "--plugin", fake}, "response: needs an output file"},
-        {{"response", "-o", "{dir}/out.png", "--plugin", fake, "--rate", "10"}, "--rate: '10' is not a number from 1000"},
+        {{"response", "-o", "{dir}/out.png", "--plugin", fake, "--rate", "10"},
+         "--rate: '10' is not a number from 1000"},
         {{"response", "-o", "{dir}/out.png", "--plugin", fake, "--size", "10x10"}, "--size width: '10'"},
         {{"response", "-o", "{dir}/out.png", "--plugin", fake, "--size", "big"}, "--size big: is not WIDTHxHEIGHT"},
         {{"response", "-o", "{dir}/out.png", "--plugin", fake, "--set", "Gain=2"}, "--set Gain=2: "},
         {{"response", "-o", "{dir}/out.csv", "--plugin", fake, "--preset", "{dir}/good.fxp", "--preset",
-          "{dir}/good.fxp"}, "--preset {dir}/good.fxp: only one preset per curve (use --compare"},
-        {{"response", "-o", "{dir}/out.png", "--plugin", fake, "--compare"}, "--compare: needs --set groups or presets"},
+          "{dir}/good.fxp"},
+         "--preset {dir}/good.fxp: only one preset per curve (use --compare"},
+        {{"response", "-o", "{dir}/out.png", "--plugin", fake, "--compare"},
+         "--compare: needs --set groups or presets"},
         {{"response", "-o", "{dir}/out.png", "--plugin", "{synth}"}, "{synth}: is an instrument"},
-        {{"response", "{dir}/out.png", "--plugin", fake}, "{dir}/out.png: unexpected argument (the output goes after -o)"},
+        {{"response", "{dir}/out.png", "--plugin", fake},
+         "{dir}/out.png: unexpected argument (the output goes after -o)"},
         {{"preset", "save", "{dir}/out.fxp", "--plugin", fake, "--set", "Nope=1"}, "--set Nope=1: no parameter named"},
         {{"preset", "save", "{dir}/out.fxp", "--plugin", fake, "--preset", "{dir}/other.fxp"},
          "{dir}/other.fxp: preset for plug-in 'trvx'"},
@@ -194,8 +209,8 @@ TEST(CommandLineHost, AFailedRunLeavesAnExistingOutputAsItWas)
     const tooltest::RunResult crashed = runTool({"render", dir.file("in.wav"), dir.file("out.wav"), "--plugin",
                                                  FAKE_NORMAL, "--set", "Spare=1", "--block", "256"});
     EXPECT_EQ(crashed.status, 128 + SIGABRT) << crashed.err;
-    EXPECT_EQ(tooltest::readBytes(dir.file("out.wav")), (std::vector<unsigned char> {'k', 'e', 'e', 'p'}));
-    EXPECT_EQ(dir.entries(), (std::vector<std::string> {"in.wav", "out.wav"}));
+    EXPECT_EQ(tooltest::readBytes(dir.file("out.wav")), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
 
 TEST(CommandLineHost, ARenderOverAnExistingFileKeepsItsMode)
@@ -267,7 +282,7 @@ TEST(CommandLineHost, TheOutputKeepsTheInputsFormatUnlessToldOtherwise)
         {{"--format", "caf"}, SF_FORMAT_CAF | SF_FORMAT_PCM_16},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> arguments {"render", dir.file("in.wav"), dir.file("out.snd"), "--plugin", FAKE_NORMAL};
+        std::vector<std::string> arguments{"render", dir.file("in.wav"), dir.file("out.snd"), "--plugin", FAKE_NORMAL};
         arguments.insert(arguments.end(), c.format.begin(), c.format.end());
         const tooltest::RunResult run = runTool(arguments);
         ASSERT_EQ(run.status, 0) << run.err;
@@ -279,8 +294,8 @@ TEST(CommandLineHost, TheOutputKeepsTheInputsFormatUnlessToldOtherwise)
             ASSERT_EQ(out.samples[i], in.samples[i]) << std::hex << c.expected << std::dec << " sample " << i;
     }
     // Ogg Vorbis is lossy: only the shape is kept.
-    const tooltest::RunResult ogg = runTool(
-        {"render", dir.file("in.wav"), dir.file("out.ogg"), "--plugin", FAKE_NORMAL, "--format", "ogg"});
+    const tooltest::RunResult ogg =
+        runTool({"render", dir.file("in.wav"), dir.file("out.ogg"), "--plugin", FAKE_NORMAL, "--format", "ogg"});
     ASSERT_EQ(ogg.status, 0) << ogg.err;
     const Sound out = readSound(dir.file("out.ogg"));
     EXPECT_EQ(out.format, SF_FORMAT_OGG | SF_FORMAT_VORBIS);
@@ -299,7 +314,7 @@ TEST(CommandLineHost, ABoostPastFullScaleInAnIntegerFileClipsInsteadOfWrappingRo
         runTool({"render", dir.file("in.wav"), dir.file("out.wav"), "--plugin", FAKE_NORMAL, "--set", "Gain=1"});
     ASSERT_EQ(run.status, 0) << run.err;
     const Sound out = readSound(dir.file("out.wav"));
-    EXPECT_EQ(out.samples, (std::vector<double> {32767.0 / 32768.0, -1.0, 0.5, -0.5}));
+    EXPECT_EQ(out.samples, (std::vector<double>{32767.0 / 32768.0, -1.0, 0.5, -0.5}));
 }
 
 TEST(CommandLineHost, IntegerSamplesNearFullScaleComeBackUnchangedThroughUnityGain)
@@ -312,7 +327,8 @@ TEST(CommandLineHost, IntegerSamplesNearFullScaleComeBackUnchangedThroughUnityGa
     in.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     in.samples = {32767.0 / 32768.0, -1.0, 30001.0 / 32768.0, -30001.0 / 32768.0, 16385.0 / 32768.0};
     writeSound(dir.file("in.wav"), in);
-    const tooltest::RunResult run = runTool({"render", dir.file("in.wav"), dir.file("out.wav"), "--plugin", FAKE_NORMAL});
+    const tooltest::RunResult run =
+        runTool({"render", dir.file("in.wav"), dir.file("out.wav"), "--plugin", FAKE_NORMAL});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readSound(dir.file("out.wav")).samples, in.samples);
 }
@@ -357,7 +373,7 @@ TEST(CommandLineHost, ThePresetOfARenderActsAsItsValuesWouldAndSetValuesWinOverI
         {{"--set", "gain=0.375"}, 0.75},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> arguments {"render", dir.file("in.wav"), dir.file("out.wav"), "--plugin", FAKE_NORMAL};
+        std::vector<std::string> arguments{"render", dir.file("in.wav"), dir.file("out.wav"), "--plugin", FAKE_NORMAL};
         arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
         const tooltest::RunResult run = runTool(arguments);
         ASSERT_EQ(run.status, 0) << run.err;
@@ -377,8 +393,8 @@ TEST(CommandLineHost, TheSummaryGivesEachChannelsLevelsInDecibelsAndTheSpeed)
         in.samples.push_back(0.0);
     }
     writeSound(dir.file("in.wav"), in);
-    const tooltest::RunResult run = runTool(
-        {"render", dir.file("in.wav"), dir.file("out.wav"), "--plugin", FAKE_NORMAL, "--set", "Gain=0.25"});
+    const tooltest::RunResult run =
+        runTool({"render", dir.file("in.wav"), dir.file("out.wav"), "--plugin", FAKE_NORMAL, "--set", "Gain=0.25"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> out = lines(run.out);
     ASSERT_GE(out.size(), 7u) << run.out;

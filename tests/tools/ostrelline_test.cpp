@@ -86,9 +86,8 @@ std::vector<double> engineRender(const Sound& in, const Values& v, int block)
     std::vector<ostrelline::StereoState> states(pairs);
     for (auto& state : states)
         ostrelline::seedStereo(state);
-    const ostrelline::EqCoefficients coefficients =
-        ostrelline::computeCoefficients(static_cast<double>(static_cast<float>(in.sampleRate)), v.high, v.hmid,
-                                        v.lmid, v.bass);
+    const ostrelline::EqCoefficients coefficients = ostrelline::computeCoefficients(
+        static_cast<double>(static_cast<float>(in.sampleRate)), v.high, v.hmid, v.lmid, v.bass);
     const long frames = in.frames();
     std::vector<std::vector<Sample>> channel(in.channels, std::vector<Sample>(frames));
     for (long i = 0; i < frames; ++i)
@@ -153,13 +152,13 @@ double cascadeDb(const ostrelline::EqCoefficients& c, double frequency, double r
 TEST(OstrellineThroughTheTool, ARenderEqualsTheEngineCalledDirectlyBitForBit)
 {
     ScratchFolder dir;
-    const Values v {0.7f, 0.35f, 0.6f, 0.8f};
+    const Values v{0.7f, 0.35f, 0.6f, 0.8f};
     for (int channels : {1, 2, 3}) {
         const Sound in = material(channels, 9000);
         writeSound(dir.file("in.wav"), in);
         for (int block : {512, 100}) {
-            std::vector<std::string> arguments {"render", dir.file("in.wav"), dir.file("out.wav"), "--block",
-                                                std::to_string(block)};
+            std::vector<std::string> arguments{"render", dir.file("in.wav"), dir.file("out.wav"), "--block",
+                                               std::to_string(block)};
             const std::vector<std::string> set = setArguments(v);
             arguments.insert(arguments.end(), set.begin(), set.end());
             const tooltest::RunResult single = runTool(arguments);
@@ -231,10 +230,10 @@ TEST(OstrellineThroughTheTool, AConstantInputSettlesToTheBassGainToTheFourth)
     dc.channels = 1;
     dc.samples.assign(66150, 0.25); // 1.5 s
     writeSound(dir.file("dc.wav"), dc);
-    for (const Values& v : {Values {0.5f, 0.5f, 0.5f, 0.0f}, Values {0.9f, 0.1f, 0.7f, 0.25f},
-                            Values {0.5f, 0.5f, 0.5f, 0.8f}, Values {0.0f, 1.0f, 0.0f, 1.0f}}) {
-        std::vector<std::string> arguments {"render", dir.file("dc.wav"), dir.file("out.wav"), "--double",
-                                            "--format", "wav:double"};
+    for (const Values& v : {Values{0.5f, 0.5f, 0.5f, 0.0f}, Values{0.9f, 0.1f, 0.7f, 0.25f},
+                            Values{0.5f, 0.5f, 0.5f, 0.8f}, Values{0.0f, 1.0f, 0.0f, 1.0f}}) {
+        std::vector<std::string> arguments{"render",   dir.file("dc.wav"), dir.file("out.wav"),
+                                           "--double", "--format",         "wav:double"};
         const std::vector<std::string> set = setArguments(v);
         arguments.insert(arguments.end(), set.begin(), set.end());
         const tooltest::RunResult run = runTool(arguments);
@@ -279,12 +278,12 @@ TEST(OstrellineThroughTheTool, TheMeasuredResponseMatchesTheCascadesTransferFunc
         Values v;
         double rate;
     } cases[] = {
-        {{0.5f, 0.5f, 0.5f, 0.5f}, 44100}, {{1.0f, 0.0f, 1.0f, 0.0f}, 44100}, {{0.2f, 0.8f, 0.3f, 0.9f}, 96000},
+        {{0.5f, 0.5f, 0.5f, 0.5f}, 44100}, {{1.0f, 0.0f, 1.0f, 0.0f}, 44100},   {{0.2f, 0.8f, 0.3f, 0.9f}, 96000},
         {{0.0f, 0.0f, 0.0f, 0.0f}, 48000}, {{0.75f, 0.6f, 0.25f, 1.0f}, 22050},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> arguments {"response", "--rate", std::to_string(static_cast<int>(c.rate)), "-o",
-                                            dir.file("r.csv")};
+        std::vector<std::string> arguments{"response", "--rate", std::to_string(static_cast<int>(c.rate)), "-o",
+                                           dir.file("r.csv")};
         const std::vector<std::string> set = setArguments(c.v);
         arguments.insert(arguments.end(), set.begin(), set.end());
         const tooltest::RunResult run = runTool(arguments);
@@ -303,10 +302,10 @@ TEST(OstrellineThroughTheTool, TheMeasuredResponseMatchesTheCascadesTransferFunc
 TEST(OstrellineThroughTheTool, APresetSavedShownAndLoadedKeepsTheValuesBitForBit)
 {
     ScratchFolder dir;
-    const Values v {0.25f, 0.7f, 0.123456789f, 1.0f};
+    const Values v{0.25f, 0.7f, 0.123456789f, 1.0f};
     const float values[4] = {v.high, v.hmid, v.lmid, v.bass};
     for (bool asParameters : {false, true}) {
-        std::vector<std::string> arguments {"preset", "save", dir.file("p.fxp"), "--name", "Bright mix"};
+        std::vector<std::string> arguments{"preset", "save", dir.file("p.fxp"), "--name", "Bright mix"};
         const std::vector<std::string> set = setArguments(v);
         arguments.insert(arguments.end(), set.begin(), set.end());
         if (asParameters)
@@ -393,7 +392,7 @@ TEST(OstrellineThroughTheTool, APresetForAnotherPluginIsRefusedEverywhere)
     tooltest::writeBytes(dir.file("other.fxp"), b);
     ASSERT_EQ(runTool({"preset", "save", dir.file("fake.fxp"), "--plugin", FAKE_NORMAL}).status, 0);
     for (const char* preset : {"other.fxp", "fake.fxp"}) {
-        const std::vector<std::vector<std::string>> jobs {
+        const std::vector<std::vector<std::string>> jobs{
             {"preset", "load", dir.file(preset)},
             {"render", dir.file("in.wav"), dir.file("out.wav"), "--preset", dir.file(preset)},
             {"response", "--preset", dir.file(preset), "-o", dir.file("out.png")},
@@ -442,12 +441,14 @@ TEST(OstrellineThroughTheTool, ThePicturesDecodeAtTheRequestedSizeWithEveryCurve
     const Case cases[] = {
         {{"--set", "Bass=0.8,High=0.7"}, 960, 560, 1},
         {{"--size", "640x400", "--compare", "--set", "Bass=1", "--set", "High=0.2", "--set", "HMid=0.8,LMid=0.2"},
-         640, 400, 3},
+         640,
+         400,
+         3},
     };
     // The palette's first four colours.
     const int colours[4][3] = {{0, 115, 178}, {214, 94, 0}, {0, 158, 115}, {204, 120, 166}};
     for (const Case& c : cases) {
-        std::vector<std::string> arguments {"response", "-o", dir.file("plot.png")};
+        std::vector<std::string> arguments{"response", "-o", dir.file("plot.png")};
         arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
         const tooltest::RunResult run = runTool(arguments);
         ASSERT_EQ(run.status, 0) << run.err;
@@ -481,9 +482,10 @@ TEST(OstrellineThroughTheTool, ThePicturesDecodeAtTheRequestedSizeWithEveryCurve
 TEST(OstrellineThroughTheTool, ThirtyTwoBitIntegerAndDoubleInputsTakeTheDoublePath)
 {
     ScratchFolder dir;
-    const Values v {0.6f, 0.45f, 0.55f, 0.7f};
+    const Values v{0.6f, 0.45f, 0.55f, 0.7f};
     const std::vector<std::string> set = setArguments(v);
-    for (int format : {SF_FORMAT_WAV | SF_FORMAT_PCM_32, SF_FORMAT_WAV | SF_FORMAT_DOUBLE, SF_FORMAT_WAV | SF_FORMAT_FLOAT}) {
+    for (int format :
+         {SF_FORMAT_WAV | SF_FORMAT_PCM_32, SF_FORMAT_WAV | SF_FORMAT_DOUBLE, SF_FORMAT_WAV | SF_FORMAT_FLOAT}) {
         Sound in = material(2, 5000);
         in.format = format;
         writeSound(dir.file("in.wav"), in);
@@ -515,7 +517,7 @@ TEST(OstrellineThroughTheTool, ABatchGivesTheSameBitsAtAnyNumberOfJobs)
     for (const char* jobs : {"1", "4"}) {
         const std::string folder = dir.file(std::string("out-") + jobs);
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-        std::vector<std::string> arguments {"render"};
+        std::vector<std::string> arguments{"render"};
         arguments.insert(arguments.end(), inputs.begin(), inputs.end());
         arguments.insert(arguments.end(), {"-o", folder, "-j", jobs, "-q", "--set", "Bass=0.8,High=0.3"});
         const tooltest::RunResult run = runTool(arguments);
@@ -558,9 +560,10 @@ TEST(OstrellineThroughTheTool, TheHelpsTableOfSplitPointsIsWhatResponseMeasures)
         const char* alone[4] = {"Bass=0.5,LMid=0,HMid=0,High=0", "Bass=0,LMid=0.5,HMid=0,High=0",
                                 "Bass=0,LMid=0,HMid=0.5,High=0", "Bass=0,LMid=0,HMid=0,High=0.5"};
         for (int band = 0; band < 4; ++band) {
-            ASSERT_EQ(runTool({"response", "--rate", std::to_string(r.rate), "-s", alone[band], "-o", dir.file("r.csv")})
-                          .status,
-                      0);
+            ASSERT_EQ(
+                runTool({"response", "--rate", std::to_string(r.rate), "-s", alone[band], "-o", dir.file("r.csv")})
+                    .status,
+                0);
             const auto rows = readCsv(dir.file("r.csv"));
             // Bass from its 0 dB at 0 Hz, the others from their own maximum.
             double top = band == 0 ? 0.0 : rows[0][1];
@@ -586,14 +589,16 @@ TEST(OstrellineThroughTheTool, APresetIsShownAsItsFourValuesAndComparedUnderItsP
     ASSERT_EQ(runTool({"preset", "save", dir.file("warm.fxp"), "--name", "Warm", "-s", "Bass=1,High=0"}).status, 0);
     const tooltest::RunResult shown = runTool({"preset", "show", dir.file("warm.fxp")});
     ASSERT_EQ(shown.status, 0) << shown.err;
-    EXPECT_NE(shown.out.find("values      High 0 (-24.1 dB), HMid 0.5 (+0.0 dB), LMid 0.5 (+0.0 dB), Bass 1 (+14.1 dB)"),
-              std::string::npos)
+    EXPECT_NE(
+        shown.out.find("values      High 0 (-24.1 dB), HMid 0.5 (+0.0 dB), LMid 0.5 (+0.0 dB), Bass 1 (+14.1 dB)"),
+        std::string::npos)
         << shown.out;
-    const tooltest::RunResult compared = runTool({"response", "--compare", "--preset", dir.file("warm.fxp"), "--set",
-                                                  "Bass=0.2", "-o", dir.file("c.csv")});
+    const tooltest::RunResult compared = runTool(
+        {"response", "--compare", "--preset", dir.file("warm.fxp"), "--set", "Bass=0.2", "-o", dir.file("c.csv")});
     ASSERT_EQ(compared.status, 0) << compared.err;
     const std::vector<unsigned char> csv = readBytes(dir.file("c.csv"));
     ASSERT_FALSE(csv.empty());
     EXPECT_EQ(lines(std::string(csv.begin(), csv.end()))[0],
-              "frequency_hz,\"\"\"Warm\"\": High 0, HMid 0.5, LMid 0.5, Bass 1 (dB)\",\"High 0.5, HMid 0.5, LMid 0.5, Bass 0.2 (dB)\"");
+              "frequency_hz,\"\"\"Warm\"\": High 0, HMid 0.5, LMid 0.5, Bass 1 (dB)\",\"High 0.5, HMid 0.5, LMid 0.5, "
+              "Bass 0.2 (dB)\"");
 }

@@ -67,7 +67,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, standardInput.c_str(), O_RDONLY, 0);
 
-    std::vector<std::string> all {program};
+    std::vector<std::string> all{program};
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : all)
@@ -138,7 +138,7 @@ std::vector<std::string> ScratchFolder::entries() const
 
 void writeSound(const std::string& path, const Sound& sound)
 {
-    SF_INFO info {};
+    SF_INFO info{};
     info.channels = sound.channels;
     info.samplerate = sound.sampleRate;
     info.format = sound.format;
@@ -153,7 +153,7 @@ void writeSound(const std::string& path, const Sound& sound)
 Sound readSound(const std::string& path)
 {
     Sound sound;
-    SF_INFO info {};
+    SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) {
         ADD_FAILURE() << path << ": " << sf_strerror(nullptr);

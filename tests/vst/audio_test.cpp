@@ -62,8 +62,8 @@ struct Reference {
     template <typename T>
     Block<T> run(const Block<T>& in)
     {
-        const ostrelline::EqCoefficients c = ostrelline::computeCoefficients(
-            static_cast<double>(sampleRate), values[0], values[1], values[2], values[3]);
+        const ostrelline::EqCoefficients c = ostrelline::computeCoefficients(static_cast<double>(sampleRate), values[0],
+                                                                             values[1], values[2], values[3]);
         Block<T> out{std::vector<T>(in.left.size()), std::vector<T>(in.left.size())};
         ostrelline::processStereo(state, c, in.left.data(), in.right.data(), out.left.data(), out.right.data(),
                                   static_cast<std::int32_t>(in.left.size()));
@@ -111,11 +111,11 @@ TEST_F(VstHost, AudioOfBothFormatsMatchesTheEngineBitForBit)
         float rate = 0.0f; // set before the block, if not 0
     };
     const Step session[] = {
-        {kFloat, 512},                             // before any rate: 44100 Hz
+        {kFloat, 512}, // before any rate: 44100 Hz
         {kDouble, 300, 0, 0.8f},
         {kFloat, 1, 3, 0.1f},
         {kFloat, 777, -1, 0.0f, 48000.0f},
-        {kDouble, 64, 1, 1.5f},                    // out of range, used as it is
+        {kDouble, 64, 1, 1.5f}, // out of range, used as it is
         {kDouble, 1000, 2, 0.0f, 96000.0f},
         {kFloat, 257, 0, 1.0f, 22050.0f},
         {kFloat, 2048, 3, 0.9f, 192000.0f},

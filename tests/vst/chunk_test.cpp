@@ -111,16 +111,19 @@ TEST_F(VstHost, ARestoreClampsIntoRangeAndReturnsValuesInRangeBitForBit)
     std::vector<unsigned char> saved = e.chunk();
     Instance other;
     EXPECT_EQ(other.dispatch(effSetChunk, 0, 16, saved.data()), 0);
-    EXPECT_EQ(other.parameterBits(), (std::array<std::uint32_t, 4>{toBits32(0.1f), toBits32(0.95f), 0, toBits32(1.0f)}));
+    EXPECT_EQ(other.parameterBits(),
+              (std::array<std::uint32_t, 4>{toBits32(0.1f), toBits32(0.95f), 0, toBits32(1.0f)}));
 }
 
 TEST_F(VstHost, AValueThatIsNotANumberKeepsThatParameterOnly)
 {
     Instance e;
     e.setParameter(1, 0.125f);
-    std::vector<unsigned char> block = littleEndianChunk({0.9f, fromBits32(0x7FC00000u), 0.1f, fromBits32(0xFF800001u)});
+    std::vector<unsigned char> block =
+        littleEndianChunk({0.9f, fromBits32(0x7FC00000u), 0.1f, fromBits32(0xFF800001u)});
     EXPECT_EQ(e.dispatch(effSetChunk, 0, 16, block.data()), 0);
-    EXPECT_EQ(e.parameterBits(), (std::array<std::uint32_t, 4>{toBits32(0.9f), toBits32(0.125f), toBits32(0.1f), toBits32(0.5f)}));
+    EXPECT_EQ(e.parameterBits(),
+              (std::array<std::uint32_t, 4>{toBits32(0.9f), toBits32(0.125f), toBits32(0.1f), toBits32(0.5f)}));
 }
 
 TEST_F(VstHost, BlocksTooShortOrMissingChangeNothing)
@@ -185,7 +188,8 @@ TEST_F(VstHost, RandomValidSettingsRoundTripBitForBit)
             third.setParameter(i, values[i]);
         ASSERT_EQ(third.chunk(), saved) << "trial " << trial;
         for (VstInt32 i = 0; i < 4; ++i) {
-            ASSERT_EQ(toBits32(second.getParameter(i)), toBits32(values[i])) << "trial " << trial << ", parameter " << i;
+            ASSERT_EQ(toBits32(second.getParameter(i)), toBits32(values[i]))
+                << "trial " << trial << ", parameter " << i;
             ASSERT_EQ(toBits32(third.getParameter(i)), toBits32(values[i])) << "trial " << trial << ", parameter " << i;
         }
     }
@@ -209,7 +213,8 @@ TEST_F(VstHost, DamagedBlocksOfAnySizeLeaveUsableValues)
             block[i] = static_cast<unsigned char>(random());
         // Often a pattern that decodes to NaN, infinity or a negative value.
         if (size >= 4 && random() % 2 == 0) {
-            const std::uint32_t specials[] = {0x7fc00000u, 0xffc00001u, 0x7f800000u, 0xff800000u, 0xbf800000u, 0x7f7fffffu};
+            const std::uint32_t specials[] = {0x7fc00000u, 0xffc00001u, 0x7f800000u,
+                                              0xff800000u, 0xbf800000u, 0x7f7fffffu};
             const std::uint32_t bits = specials[random() % 6];
             const std::size_t at = 4 * (random() % (size / 4));
             std::memcpy(block.get() + at, &bits, 4);

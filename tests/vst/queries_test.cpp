@@ -34,11 +34,10 @@ TEST_F(VstHost, CanDoConfirmsExactlyItsThreeCapabilities)
         const char* text;
         VstIntPtr answer;
     } cases[] = {
-        {"plugAsChannelInsert", 1}, {"plugAsSend", 1},     {"x2in2out", 1},
-        {"PlugAsSend", -1},         {"plugAsSend ", -1},   {"plugAs", -1},
-        {"", -1},                   {"bypass", -1},        {"receiveVstMidiEvent", -1},
-        {"x2in2out2", -1},          {" x2in2out", -1},     {"PLUGASCHANNELINSERT", -1},
-        {"sendVstEvents", -1},      {"receiveVstEvents", -1},
+        {"plugAsChannelInsert", 1},  {"plugAsSend", 1},        {"x2in2out", 1},   {"PlugAsSend", -1},
+        {"plugAsSend ", -1},         {"plugAs", -1},           {"", -1},          {"bypass", -1},
+        {"receiveVstMidiEvent", -1}, {"x2in2out2", -1},        {" x2in2out", -1}, {"PLUGASCHANNELINSERT", -1},
+        {"sendVstEvents", -1},       {"receiveVstEvents", -1},
     };
     Instance e;
     for (const auto& c : cases) {
@@ -114,11 +113,25 @@ TEST_F(VstHost, TheSpeakerArrangementQueryGivesNoArrangement)
 // answers 0 and leaves the host's memory alone.
 TEST_F(VstHost, EveryOtherOpcodeAnswersZeroAndWritesNothing)
 {
-    const std::vector<VstInt32> answeredElsewhere = {
-        effClose, effSetProgramName, effGetProgramName, effGetParamLabel, effGetParamDisplay, effGetParamName,
-        effIdentify, effGetChunk, effSetChunk, effCanBeAutomated, effGetPlugCategory, effGetEffectName,
-        effGetVendorString, effGetProductString, effGetVendorVersion, effCanDo, effGetVstVersion,
-        effGetCurrentMidiProgram, effGetSpeakerArrangement};
+    const std::vector<VstInt32> answeredElsewhere = {effClose,
+                                                     effSetProgramName,
+                                                     effGetProgramName,
+                                                     effGetParamLabel,
+                                                     effGetParamDisplay,
+                                                     effGetParamName,
+                                                     effIdentify,
+                                                     effGetChunk,
+                                                     effSetChunk,
+                                                     effCanBeAutomated,
+                                                     effGetPlugCategory,
+                                                     effGetEffectName,
+                                                     effGetVendorString,
+                                                     effGetProductString,
+                                                     effGetVendorVersion,
+                                                     effCanDo,
+                                                     effGetVstVersion,
+                                                     effGetCurrentMidiProgram,
+                                                     effGetSpeakerArrangement};
     Instance e;
     std::vector<VstInt32> opcodes;
     for (VstInt32 n = 0; n < 128; ++n)
@@ -139,11 +152,10 @@ TEST_F(VstHost, EveryOtherOpcodeAnswersZeroAndWritesNothing)
 TEST_F(VstHost, NullPointersWriteNothingAndDoNotCrash)
 {
     Instance e;
-    for (VstInt32 opcode : {effSetProgramName, effGetProgramName, effGetParamLabel, effGetParamDisplay,
-                            effGetParamName, effGetChunk, effSetChunk, effString2Parameter, effGetProgramNameIndexed,
-                            effGetEffectName, effGetVendorString, effGetProductString, effGetInputProperties,
-                            effGetOutputProperties, effGetParameterProperties, effGetSpeakerArrangement,
-                            effBeginLoadBank, effBeginLoadProgram})
+    for (VstInt32 opcode : {effSetProgramName, effGetProgramName, effGetParamLabel, effGetParamDisplay, effGetParamName,
+                            effGetChunk, effSetChunk, effString2Parameter, effGetProgramNameIndexed, effGetEffectName,
+                            effGetVendorString, effGetProductString, effGetInputProperties, effGetOutputProperties,
+                            effGetParameterProperties, effGetSpeakerArrangement, effBeginLoadBank, effBeginLoadProgram})
         EXPECT_EQ(e.dispatch(opcode, 0, 16, nullptr), 0) << "opcode " << opcode;
     EXPECT_EQ(e.dispatch(effCanDo, 0, 0, nullptr), -1);
     expectBoundedText(e.text(effGetProgramName), "Default", 24, "after null pointers");
@@ -176,8 +188,10 @@ TEST_F(VstHost, TwoInstancesShareNothing)
     b.dispatch(effSetChunk, 0, 16, block.data());
     std::string name = "Only mine";
     a.dispatch(effSetProgramName, 0, 0, name.data());
-    EXPECT_EQ(a.parameterBits(), (std::array<std::uint32_t, 4>{toBits32(0.9f), toBits32(0.5f), toBits32(0.5f), toBits32(0.5f)}));
-    EXPECT_EQ(b.parameterBits(), (std::array<std::uint32_t, 4>{toBits32(0.1f), toBits32(0.2f), toBits32(0.3f), toBits32(0.4f)}));
+    EXPECT_EQ(a.parameterBits(),
+              (std::array<std::uint32_t, 4>{toBits32(0.9f), toBits32(0.5f), toBits32(0.5f), toBits32(0.5f)}));
+    EXPECT_EQ(b.parameterBits(),
+              (std::array<std::uint32_t, 4>{toBits32(0.1f), toBits32(0.2f), toBits32(0.3f), toBits32(0.4f)}));
     expectBoundedText(b.text(effGetProgramName), "Default", 24, "the other instance's name");
 
     // Made one after the other, they drew different noise words, which

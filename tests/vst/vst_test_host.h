@@ -25,7 +25,6 @@ using namespace vst;
 using ostrelline::testing::fromBits32;
 using ostrelline::testing::toBits32;
 
-
 // ---- the host callback ------------------------------------------------------
 
 struct HostCall {
@@ -64,7 +63,8 @@ struct Bytes {
 // effOpen); its close must be acknowledged.
 class Instance : public VstInstance {
 public:
-    explicit Instance(PluginEntryProc entry = vstLibrary().vstPluginMain()) : VstInstance(entry, recordingHost, false) {}
+    explicit Instance(PluginEntryProc entry = vstLibrary().vstPluginMain()) : VstInstance(entry, recordingHost, false)
+    {}
     ~Instance()
     {
         if (effect() != nullptr) {
@@ -129,7 +129,6 @@ protected:
         }
     }
 };
-
 
 // The text, then zeros up to and including position limit, then the host's
 // bytes as they were.
