@@ -5,6 +5,7 @@
 #include "interface/text.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace core = ostrelline::core;
 
@@ -128,14 +129,18 @@ vst::VstInt32 Ostrelline::getChunk(void** data, bool)
 }
 
 // A block too short to hold all four values changes nothing; a value that is
-// not a number keeps its parameter as it was (core/state.h).
+// not a number keeps its parameter as it was (core/state.h). Only the values
+// the block changes are stored, so a parameter it leaves alone is not set
+// back to what it was when the restore began while another thread sets it.
 vst::VstInt32 Ostrelline::setChunk(void* data, vst::VstInt32 byteSize, bool)
 {
-    core::ParameterValues values = blockValues();
+    const core::ParameterValues before = blockValues();
+    core::ParameterValues values = before;
     if (byteSize < 0 || !core::decodeState(data, static_cast<std::size_t>(byteSize), values))
         return 0;
     for (vst::VstInt32 i = 0; i < kParameterCount; ++i)
-        paramValues[i].store(values.value[i], std::memory_order_relaxed);
+        if (std::memcmp(&values.value[i], &before.value[i], sizeof(float)) != 0)
+            paramValues[i].store(values.value[i], std::memory_order_relaxed);
     return 0;
 }
 
