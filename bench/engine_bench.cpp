@@ -300,6 +300,15 @@ void printFloorTable(const TableReporter& reporter, const std::vector<TableRow>&
                 std::printf("  one step of one group is %.0f vector operations, %.1f times the window: the window "
                             "holds %.1f steps\n",
                             perStep, perStep / core.avx.waitingWindow, core.avx.waitingWindow / perStep);
+            // Where consecutive steps do not overlap, each lasts the chain
+            // through one stage, which the order of its operations fixes.
+            const char* what = workload == Workload::mono ? "mono/512/stride1" : "stereo32/512";
+            const double measured = fastestNs(reporter, caseName(what, path)) * core.gigahertz;
+            if (measured > 0.0)
+                std::printf("  steps one after the other, each as long as one stage's chain: %d x %.1f = %.1f "
+                            "cycles per frame, %.2f of the %.1f measured at 512 frames\n",
+                            counts.groups, counts.stageLatency, counts.groups * counts.stageLatency,
+                            counts.groups * counts.stageLatency / measured, measured);
         }
     }
 }

@@ -46,10 +46,22 @@ struct LaneShape {
 // Two vectors per group and a skew of two were the fastest on a core with
 // full-width 256-bit pipes (CPUID family 25 model 1), for every path and
 // block size, against: a skew of one or four, four vectors per group, one
-// vector per group, the two groups' steps interleaved in one loop, a step
-// split in halves across loop turns, and the inputs of the coming steps held
-// in memory instead of registers. No core with a 128-bit datapath was at hand
-// to measure; if one prefers other shapes, it takes its own path.
+// vector per group at skews of three to five, the two groups' steps
+// interleaved in one loop, a step split in halves across loop turns, the
+// three sections of a stage one step apart (the next step's sections then do
+// not wait on this step's), the slews' products moved behind the band sum,
+// each vector's stage run whole before the next vector's, the loop unrolled
+// by the skew with the inputs of the coming steps in fixed slots, and the
+// inputs of the coming steps held in memory instead of registers; and against
+// the same code from clang, with the first scheduling pass and with tuning
+// for that core. There a group step lasts about the chain through one stage
+// whatever the shape: the core's scheduler fills with the step's waiting
+// operations, so consecutive steps barely overlap, and the shapes that
+// shorten the chain within a step either leave less work per step (more
+// groups in turn) or need more live vectors than the sixteen registers and
+// lose more to spills than they gain (the benchmark prints the relation). No core
+// with a 128-bit datapath was at hand to measure; if one prefers other
+// shapes, it takes its own path.
 inline constexpr LaneShape kSse2StereoShape{2, 2, 2, 2};
 inline constexpr LaneShape kSse2MonoShape{2, 1, 2, 2};
 inline constexpr LaneShape kAvx2StereoShape{4, 2, 2, 2};
