@@ -304,11 +304,11 @@ void printFloorTable(const TableReporter& reporter, const std::vector<TableRow>&
             // through one stage, which the order of its operations fixes.
             const char* what = workload == Workload::mono ? "mono/512/stride1" : "stereo32/512";
             const double measured = fastestNs(reporter, caseName(what, path)) * core.gigahertz;
+            const double stepsInTurn = counts.groups * counts.stageLatency;
             if (measured > 0.0)
                 std::printf("  steps one after the other, each as long as one stage's chain: %d x %.1f = %.1f "
                             "cycles per frame, %.2f of the %.1f measured at 512 frames\n",
-                            counts.groups, counts.stageLatency, counts.groups * counts.stageLatency,
-                            counts.groups * counts.stageLatency / measured, measured);
+                            counts.groups, counts.stageLatency, stepsInTurn, stepsInTurn / measured, measured);
         }
     }
 }

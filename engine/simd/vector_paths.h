@@ -59,9 +59,9 @@ struct LaneShape {
 // operations, so consecutive steps barely overlap, and the shapes that
 // shorten the chain within a step either leave less work per step (more
 // groups in turn) or need more live vectors than the sixteen registers and
-// lose more to spills than they gain (the benchmark prints the relation). No core
-// with a 128-bit datapath was at hand to measure; if one prefers other
-// shapes, it takes its own path.
+// lose more to spills than they gain (the benchmark prints the relation).
+// No core with a 128-bit datapath was at hand to measure; if one prefers
+// other shapes, it takes its own path.
 inline constexpr LaneShape kSse2StereoShape{2, 2, 2, 2};
 inline constexpr LaneShape kSse2MonoShape{2, 1, 2, 2};
 inline constexpr LaneShape kAvx2StereoShape{4, 2, 2, 2};
