@@ -1,0 +1,22 @@
+// The largest requests a host may make of an instance. Anything beyond is
+// refused with the format's error when the host sets it, and the instance
+// keeps what it had: a plug-in asked for buffers of tens of gigabytes must
+// say no, not take the host's process down with it.
+#pragma once
+
+#include <cstdint>
+
+namespace ostrelline::core {
+
+// Frames in one block or slice: about 22 s at 48 kHz, and 8 MiB per double
+// channel of any buffer sized for it.
+inline constexpr std::uint32_t kMaxBlockFrames = 1u << 20;
+
+// Frames a host may announce as its largest block: accepted when 1 to
+// kMaxBlockFrames.
+inline bool isUsableMaxBlockFrames(std::int64_t frames)
+{
+    return frames >= 1 && frames <= kMaxBlockFrames;
+}
+
+} // namespace ostrelline::core
