@@ -1,6 +1,7 @@
 // Opening, initialising, uninitialising and closing, and what the entry
 // answers when a request or a host callback goes wrong.
 #include "au_test.h"
+#include "start_line.h"
 
 #include "engine/noise.h"
 
@@ -261,7 +262,7 @@ TEST(AuEntry, AFailedOpenReleasesTheOpenLock)
             CloseComponent(unit);
         opened->set_value(status);
     }).detach();
-    ASSERT_EQ(std::future_status::ready, result.wait_for(std::chrono::seconds(10)));
+    ASSERT_EQ(std::future_status::ready, result.wait_for(ostrelline::testing::kHangLimit));
     EXPECT_EQ(noErr, result.get());
 }
 
@@ -270,8 +271,10 @@ TEST(AuEntry, OpensFromManyThreadsAtOnce)
     const ComponentBundle& bundle = Bundle();
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
+    ostrelline::testing::StartLine startLine(8);
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&] {
+            startLine.arriveAndWait();
             for (int i = 0; i < 25; ++i) {
                 AudioUnit unit = nullptr;
                 if (OpenAComponentInstance(bundle.entry, bundle.description, &unit) != noErr

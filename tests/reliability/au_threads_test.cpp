@@ -59,6 +59,7 @@ TEST_F(AuThreads, AutomationPanelAndRenderRunTogetherCleanly)
             return unit.RenderChannels({left, right}, {outLeft, outRight}, static_cast<UInt32>(frames)) == noErr;
         });
     EXPECT_TRUE(run.clean);
+    EXPECT_TRUE(run.finished) << "the panel made " << run.panelReads << " passes, the automation " << run.lastStep + 1 << " steps";
     EXPECT_GT(run.panelReads, 0);
     EXPECT_TRUE(run.keptTheLastStep([&](int p) { return unit.Parameter(p); }));
 }

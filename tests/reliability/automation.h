@@ -2,8 +2,10 @@
 #pragma once
 
 #include "signals.h"
+#include "start_line.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
@@ -75,10 +77,12 @@ std::vector<float> lockstepOutput(bool twoThreads, Set set, Process process)
     return output;
 }
 
-// What a free run saw: whether every block was clean, how many passes the
-// panel made, and the last automation step written (-1 for none).
+// What a free run saw: whether every block was clean and the run finished
+// its work, how many passes the panel made, and the last automation step
+// written (-1 for none).
 struct FreeRun {
     bool clean = true;
+    bool finished = false;
     long long panelReads = 0;
     int lastStep = -1;
 
@@ -99,18 +103,24 @@ struct FreeRun {
 // succeeded) and publishes its progress, a second writes all four values
 // through set(parameter, value) every 32 frames of that progress, and a third
 // reads them back through read(parameter), with whatever text a host's panel
-// shows, as fast as it can.
+// shows, as fast as it can. They start together, and the audio goes on past
+// its 1200 blocks until the other two have each done a share of their work
+// while it ran: on two cores the panel may not be scheduled for the whole of
+// those blocks.
 template <class Set, class Read, class Process>
 FreeRun runFreely(Set set, Read read, Process process)
 {
     constexpr std::int32_t kAutomationStep = 32;
     constexpr std::int32_t kSizes[] = {512, 32, 1, 100, 333, 64};
     constexpr int kBlocks = 1200;
+    constexpr long long kPasses = 64; // of the panel, and automation steps
+    ostrelline::testing::StartLine startLine(3);
     std::atomic<long long> framesDone{0};
     std::atomic<bool> finished{false};
     std::atomic<int> lastStep{-1};
     std::atomic<long long> reads{0};
     std::thread automation([&] {
+        startLine.arriveAndWait();
         long long nextAt = 0;
         int step = 0;
         while (!finished.load(std::memory_order_relaxed)) {
@@ -126,6 +136,7 @@ FreeRun runFreely(Set set, Read read, Process process)
         }
     });
     std::thread panel([&] {
+        startLine.arriveAndWait();
         while (!finished.load(std::memory_order_relaxed)) {
             for (int p = 0; p < 4; ++p) {
                 const float value = read(p);
@@ -138,8 +149,17 @@ FreeRun runFreely(Set set, Read read, Process process)
     FreeRun run;
     SignalSource noise(Signal::noise, 4);
     std::vector<float> left(512), right(512), outLeft(512), outRight(512);
-    for (int b = 0; b < kBlocks; ++b) {
-        const std::int32_t frames = kSizes[b % 6];
+    startLine.arriveAndWait();
+    int block = 0;
+    auto othersDone = [&] {
+        return block >= kBlocks && reads.load(std::memory_order_relaxed) >= kPasses
+               && lastStep.load(std::memory_order_relaxed) + 1 >= kPasses;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + ostrelline::testing::kHangLimit;
+    for (; !othersDone(); ++block) {
+        if (block >= kBlocks && std::chrono::steady_clock::now() > giveUp)
+            break;
+        const std::int32_t frames = kSizes[block % 6];
         noise.fill(left.data(), frames);
         noise.fill(right.data(), frames);
         run.clean = process(left.data(), right.data(), outLeft.data(), outRight.data(), frames) && run.clean;
@@ -147,6 +167,7 @@ FreeRun runFreely(Set set, Read read, Process process)
             run.clean = run.clean && isCleanSample(outLeft[i]) && isCleanSample(outRight[i]);
         framesDone.fetch_add(frames, std::memory_order_relaxed);
     }
+    run.finished = othersDone();
     finished.store(true);
     automation.join();
     panel.join();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -178,6 +179,11 @@ TEST(ClapThreads, MainThreadCallsRunFreelyBesideProcessing)
     constexpr std::uint32_t kFrames = 128;
     ActiveInstance a(kFrames);
     const clap::Plugin* plugin = a.instance.plugin();
+    // Both threads start together, and the audio goes on past its 400 blocks
+    // until the main thread has made its rounds beside it.
+    constexpr int kRounds = 20;
+    ostrelline::testing::StartLine startLine(2);
+    std::atomic<int> rounds{0};
     std::atomic<bool> done{false};
     std::thread audio([&] {
         SignalSource noise(Signal::noise, 11);
@@ -185,7 +191,10 @@ TEST(ClapThreads, MainThreadCallsRunFreelyBesideProcessing)
         const float* in[2] = {left.data(), right.data()};
         float* out[2] = {outLeft.data(), outRight.data()};
         ClapEventList events;
-        for (int block = 0; block < 400; ++block) {
+        startLine.arriveAndWait();
+        const auto giveUp = std::chrono::steady_clock::now() + ostrelline::testing::kHangLimit;
+        for (int block = 0; block < 400 || (rounds.load() < kRounds && std::chrono::steady_clock::now() < giveUp);
+             ++block) {
             noise.fill(left.data(), kFrames);
             noise.fill(right.data(), kFrames);
             automate(events, block, kFrames, 16);
@@ -194,8 +203,7 @@ TEST(ClapThreads, MainThreadCallsRunFreelyBesideProcessing)
         }
         done.store(true);
     });
-    // At least one round, however soon the audio thread is through.
-    int rounds = 0;
+    startLine.arriveAndWait();
     do {
         for (clap::Id id = 0; id < 4; ++id) {
             double value = -1.0;
@@ -208,10 +216,10 @@ TEST(ClapThreads, MainThreadCallsRunFreelyBesideProcessing)
         EXPECT_TRUE(a.state->save(plugin, saved.record()));
         ClapInputStream reloaded(saved.bytes());
         EXPECT_TRUE(a.state->load(plugin, reloaded.record()));
-        ++rounds;
+        rounds.fetch_add(1);
     } while (!done.load());
     audio.join();
-    EXPECT_GT(rounds, 0);
+    EXPECT_GE(rounds.load(), kRounds);
 }
 
 struct Rendered {

@@ -3,12 +3,14 @@
 // reads the name, and send rates and values no control would.
 #include "float_environment.h"
 #include "signals.h"
+#include "start_line.h"
 #include "vst_host.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -134,23 +136,36 @@ TEST_F(VstHostValues, AProgramNameReadDuringARenameIsAlwaysAWholeName)
 #else
     constexpr int kReads = 200000;
 #endif
-    std::atomic<bool> started{false}, done{false};
+    // The reads count only while renames go on: the reader keeps reading
+    // until it has made kReads and seen the renamer make some of its renames
+    // meanwhile, which on two cores may take a while to be scheduled.
+    ostrelline::testing::StartLine startLine(2);
+    std::atomic<bool> done{false};
+    std::atomic<long long> renames{0};
     std::thread renamer([&] {
         std::string names[2] = {b, a};
+        startLine.arriveAndWait();
         for (int i = 0; !done.load(std::memory_order_relaxed); ++i) {
             instance.dispatch(vst::effSetProgramName, 0, 0, names[i & 1].data());
-            started.store(true, std::memory_order_relaxed);
+            renames.fetch_add(1, std::memory_order_relaxed);
         }
     });
-    while (!started.load())
-        std::this_thread::yield();
+    startLine.arriveAndWait();
     int torn = 0;
-    for (int i = 0; i < kReads; ++i) {
+    long long reads = 0;
+    const long long renamesBefore = renames.load();
+    auto overlapped = [&] { return reads >= kReads && renames.load() - renamesBefore >= 100; };
+    const auto giveUp = std::chrono::steady_clock::now() + ostrelline::testing::kHangLimit;
+    while (!overlapped() && !(reads >= kReads && std::chrono::steady_clock::now() > giveUp)) {
         const std::string name = programName(instance);
         torn += name != a && name != b;
+        ++reads;
     }
+    const bool finished = overlapped();
     done.store(true);
     renamer.join();
+    EXPECT_TRUE(finished) << reads << " reads while the renamer made " << renames.load() - renamesBefore
+                          << " renames";
     EXPECT_EQ(torn, 0);
 }
 

@@ -120,6 +120,7 @@ TEST_F(VstThreads, AutomationDisplayAndAudioRunTogetherCleanly)
                       return true;
                   });
     EXPECT_TRUE(run.clean);
+    EXPECT_TRUE(run.finished) << "the panel made " << run.panelReads << " passes, the automation " << run.lastStep + 1 << " steps";
     EXPECT_GT(run.panelReads, 0);
     EXPECT_TRUE(run.keptTheLastStep([&](int p) { return instance.getParameter(p); }));
 }
