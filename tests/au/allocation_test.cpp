@@ -4,7 +4,8 @@
 // with the first, the second, ... request failing until one runs through:
 // every failure must be answered with memFullErr, leave the unit as it was
 // before the request, and a unit that then gets its memory must work, bit for
-// bit. Its own program, since the replacement is for the whole process.
+// bit. Its own program, since the replacement is for the whole process (all
+// the ordinary and nothrow forms, so a sanitizer's own never pairs with ours).
 #include "au_test.h"
 
 #include <atomic>
@@ -41,6 +42,22 @@ void* operator new[](std::size_t size)
 {
     return Allocate(size);
 }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return Allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return Allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 void operator delete(void* memory) noexcept
 {
     std::free(memory);
@@ -54,6 +71,14 @@ void operator delete(void* memory, std::size_t) noexcept
     std::free(memory);
 }
 void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept
 {
     std::free(memory);
 }
