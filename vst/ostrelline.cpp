@@ -71,7 +71,7 @@ void Ostrelline::processDoubleReplacing(double** inputs, double** outputs, vst::
     core::processStereoBlock(engine, getSampleRate(), blockValues(), in, out, sampleFrames);
 }
 
-// Nothing is sized from it: every block is processed in place in the host's
+// Nothing is sized from it: every block is worked on in the host's
 // own buffers, whatever its length. A size beyond the stated bound (or below
 // one frame) is not a block a host can mean, so the last usable one is kept.
 void Ostrelline::setBlockSize(vst::VstInt32 size)
