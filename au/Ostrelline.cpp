@@ -1,5 +1,7 @@
 #include "Ostrelline.h"
 
+#include "core/limits.h"
+
 namespace core = ostrelline::core;
 
 // Held for the life of the program and handed out unretained. A constant
@@ -26,6 +28,7 @@ extern "C" ComponentResult OstrellineEntry(ComponentParameters* params, Handle s
 
 Ostrelline::Ostrelline(AudioUnit component) : AUEffectBase(component, true)
 {
+    SetRequestLimits(core::kMaxBlockFrames, core::kMaxBusChannels);
     CreateElements();
     Globals()->UseIndexedParameters(kNumberOfParameters);
     for (AudioUnitParameterID id = 0; id < kNumberOfParameters; ++id)

@@ -19,4 +19,10 @@ inline bool isUsableMaxBlockFrames(std::int64_t frames)
     return frames >= 1 && frames <= kMaxBlockFrames;
 }
 
+// Channels of one bus, for a format that lets the host choose the count (the
+// Audio Unit takes any equal number in and out): 64 holds a seventh-order
+// ambisonic stream. A bus buffered for kMaxBlockFrames frames of 32-bit
+// floats at this count is 256 MiB, the largest allocation an instance makes.
+inline constexpr std::uint32_t kMaxBusChannels = 64;
+
 } // namespace ostrelline::core

@@ -11,13 +11,18 @@
 
 // The host's version is only asked to learn whether a host is there at all:
 // an answer of 0 means none we can work with. Without a callback there is no
-// one to ask, and no instance either.
+// one to ask, and no instance either; a callback that throws gets none too,
+// and its exception goes no further than here.
 extern "C" OSTRELLINE_EXPORT vst::AEffect* VST_CALLBACK VSTPluginMain(vst::AudioMasterCallback host)
 {
     if (host == nullptr)
         return nullptr;
-    if (host(nullptr, vst::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
+    try {
+        if (host(nullptr, vst::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0)
+            return nullptr;
+    } catch (...) {
         return nullptr;
+    }
     vst::AudioEffect* effect = vst::createEffectInstance(host);
     return effect != nullptr ? effect->getAeffect() : nullptr;
 }

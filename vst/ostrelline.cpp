@@ -1,6 +1,7 @@
 #include "ostrelline.h"
 
 #include "core/identity.h"
+#include "core/limits.h"
 #include "engine/float_environment.h"
 #include "interface/text.h"
 
@@ -68,6 +69,15 @@ void Ostrelline::processDoubleReplacing(double** inputs, double** outputs, vst::
     const double* const in[2] = {inLeft, inRight};
     double* const out[2] = {outLeft, outRight};
     core::processStereoBlock(engine, getSampleRate(), blockValues(), in, out, sampleFrames);
+}
+
+// Nothing is sized from it: every block is worked on in the host's
+// own buffers, whatever its length. A size beyond the stated bound (or below
+// one frame) is not a block a host can mean, so the last usable one is kept.
+void Ostrelline::setBlockSize(vst::VstInt32 size)
+{
+    if (core::isUsableMaxBlockFrames(size))
+        AudioEffectX::setBlockSize(size);
 }
 
 // Stored as the host sent it, also outside 0..1 or NaN: that is what it reads
@@ -142,6 +152,11 @@ vst::VstInt32 Ostrelline::setChunk(void* data, vst::VstInt32 byteSize, bool)
         if (std::memcmp(&values.value[i], &before.value[i], sizeof(float)) != 0)
             paramValues[i].store(values.value[i], std::memory_order_relaxed);
     return 0;
+}
+
+bool Ostrelline::canParameterBeAutomated(vst::VstInt32 index)
+{
+    return core::isParameterIndex(index);
 }
 
 bool Ostrelline::getEffectName(char* name)

@@ -24,6 +24,7 @@ public:
 
     void processReplacing(float** inputs, float** outputs, vst::VstInt32 sampleFrames) override;
     void processDoubleReplacing(double** inputs, double** outputs, vst::VstInt32 sampleFrames) override;
+    void setBlockSize(vst::VstInt32 size) override;
     void setParameter(vst::VstInt32 index, float value) override;
     float getParameter(vst::VstInt32 index) override;
     void setProgramName(char* name) override;
@@ -33,6 +34,7 @@ public:
     void getParameterName(vst::VstInt32 index, char* text) override;
     vst::VstInt32 getChunk(void** data, bool isPreset) override;
     vst::VstInt32 setChunk(void* data, vst::VstInt32 byteSize, bool isPreset) override;
+    bool canParameterBeAutomated(vst::VstInt32 index) override;
     bool getEffectName(char* name) override;
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;

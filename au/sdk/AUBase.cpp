@@ -67,16 +67,17 @@ OSStatus AUBase::DoInitialize()
 {
     if (mInitialized)
         return noErr;
-    const OSStatus result = Initialize();
-    if (result != noErr)
-        return result;
     try {
+        const OSStatus result = Initialize();
+        if (result != noErr)
+            return result;
         for (AUScope* scope : {&Inputs(), &Outputs()}) {
             for (UInt32 i = 0; i < scope->GetNumberOfElements(); ++i)
                 scope->GetIOElement(i)->AllocateBuffer(mMaxFramesPerSlice);
         }
     } catch (...) {
         Cleanup();
+        ReleaseBuffers();
         throw;
     }
     mInitialized = true;
@@ -85,14 +86,32 @@ OSStatus AUBase::DoInitialize()
 
 void AUBase::DoCleanup()
 {
+    DropCarriedSteps();
     if (!mInitialized)
         return;
     Cleanup();
+    ReleaseBuffers();
+    mInitialized = false;
+}
+
+OSStatus AUBase::DoReset(AudioUnitScope inScope, AudioUnitElement inElement)
+{
+    DropCarriedSteps();
+    return Reset(inScope, inElement);
+}
+
+void AUBase::ReleaseBuffers()
+{
     for (AUScope* scope : {&Inputs(), &Outputs()}) {
         for (UInt32 i = 0; i < scope->GetNumberOfElements(); ++i)
             scope->GetIOElement(i)->DeallocateBuffer();
     }
-    mInitialized = false;
+}
+
+void AUBase::SetRequestLimits(UInt32 maxFramesPerSlice, UInt32 maxChannelsPerBus)
+{
+    mMaxFramesPerSliceLimit = maxFramesPerSlice;
+    mMaxChannelsPerBusLimit = maxChannelsPerBus;
 }
 
 OSStatus AUBase::Initialize()

@@ -27,9 +27,14 @@ public:
 
     // ---- Lifecycle
     // Initialize runs only on an uninitialised unit; on success the unit's
-    // buffers are made and it counts as initialised.
+    // buffers are made and it counts as initialised. When the buffers or
+    // anything Initialize makes cannot be had, the unit is left uninitialised,
+    // with nothing of the attempt kept, and may be initialised again.
     OSStatus DoInitialize();
+    // Uninitialises; the steps of ramps carried from earlier calls go too.
     void DoCleanup();
+    // The host's reset: carried ramp steps are dropped, then Reset.
+    OSStatus DoReset(AudioUnitScope inScope, AudioUnitElement inElement);
     virtual OSStatus Initialize();
     virtual void Cleanup();
     virtual OSStatus Reset(AudioUnitScope inScope, AudioUnitElement inElement);
@@ -95,6 +100,11 @@ public:
     // The global scope answers with the output bus 0.
     const AudioStreamBasicDescription& GetStreamFormat(AudioUnitScope inScope, AudioUnitElement inElement);
     UInt32 GetMaxFramesPerSlice() const { return mMaxFramesPerSlice; }
+    // The largest slice and channel count per bus a host may set; a larger
+    // one, or a slice of 0, is refused when it is set and the unit keeps what
+    // it had, so no buffer is ever sized from a number no allocation can
+    // meet. Unbounded until the unit says otherwise.
+    void SetRequestLimits(UInt32 maxFramesPerSlice, UInt32 maxChannelsPerBus);
 
     // ---- Rendering
     OSStatus DoRender(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& inTimeStamp, UInt32 inBusNumber,
@@ -156,6 +166,8 @@ private:
     };
 
     void ApplyScheduledChange(const ScheduledChange& change);
+    void DropCarriedSteps();
+    void ReleaseBuffers();
     void InsertScheduledChange(const ScheduledChange& change);
     // Forgets the changes of a call of inFramesToProcess frames and moves the
     // ramp steps beyond it to the next call's offsets.
@@ -172,6 +184,8 @@ private:
     bool mElementsCreated = false;
     bool mInitialized = false;
     UInt32 mMaxFramesPerSlice = kAUDefaultMaxFramesPerSlice;
+    UInt32 mMaxFramesPerSliceLimit = UINT32_MAX;
+    UInt32 mMaxChannelsPerBusLimit = UINT32_MAX;
     AUPreset mCurrentPreset;
     std::vector<PropertyListener> mPropertyListeners;
     std::vector<ScheduledChange> mScheduledChanges;

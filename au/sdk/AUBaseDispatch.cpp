@@ -145,7 +145,7 @@ ComponentResult AUBase::ComponentEntryDispatch(ComponentParameters* params, AUBa
 
     case kAudioUnitResetSelect: {
         const ComponentRequestArguments a(*params, 2);
-        return This->Reset(a.Number(0), a.Number(1));
+        return This->DoReset(a.Number(0), a.Number(1));
     }
 
     case kAudioUnitAddPropertyListenerSelect: {

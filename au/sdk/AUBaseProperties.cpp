@@ -232,7 +232,7 @@ OSStatus AUBase::DispatchSetProperty(AudioUnitPropertyID inID, AudioUnitScope in
                 return kAudioUnitErr_FormatNotSupported;
             newFormat = ReadValue<AudioStreamBasicDescription>(inData);
         }
-        if (!ValidFormat(inScope, inElement, newFormat))
+        if (!ValidFormat(inScope, inElement, newFormat) || newFormat.mChannelsPerFrame > mMaxChannelsPerBusLimit)
             return kAudioUnitErr_FormatNotSupported;
         const AudioStreamBasicDescription oldFormat = element->GetStreamFormat();
         if (std::memcmp(&oldFormat, &newFormat, sizeof newFormat) == 0)
@@ -253,6 +253,8 @@ OSStatus AUBase::DispatchSetProperty(AudioUnitPropertyID inID, AudioUnitScope in
         if (inDataSize != sizeof(UInt32))
             return kAudioUnitErr_InvalidPropertyValue;
         const UInt32 frames = ReadValue<UInt32>(inData);
+        if (frames == 0 || frames > mMaxFramesPerSliceLimit)
+            return kAudioUnitErr_InvalidPropertyValue;
         if (frames == mMaxFramesPerSlice)
             return noErr;
         // The buffers were made for the old size.

@@ -11,7 +11,11 @@ OSStatus AUBase::DoRender(AudioUnitRenderActionFlags& ioActionFlags, const Audio
         return kAudioUnitErr_Uninitialized;
     if (inNumberFrames > mMaxFramesPerSlice)
         return kAudioUnitErr_TooManyFramesToProcess;
-    AUOutputElement* output = GetOutput(inBusNumber);
+    // Looked up without GetOutput, which throws: nothing on the render
+    // thread throws, allocates or locks.
+    auto* output = dynamic_cast<AUOutputElement*>(Outputs().GetElement(inBusNumber));
+    if (output == nullptr)
+        return kAudioUnitErr_InvalidElement;
 
     // The host either gives a buffer for every stream or none (then it reads
     // the unit's own); a buffer it gives must hold the whole call, so nothing
@@ -153,6 +157,13 @@ void AUBase::ApplyScheduledParameters(UInt32 inFramesToProcess)
         if (change.offset < inFramesToProcess || !change.rampStep)
             ApplyScheduledChange(change);
     }
+}
+
+void AUBase::DropCarriedSteps()
+{
+    mScheduledChanges.erase(std::remove_if(mScheduledChanges.begin(), mScheduledChanges.end(),
+                                           [](const ScheduledChange& change) { return change.fromEarlier; }),
+                            mScheduledChanges.end());
 }
 
 void AUBase::EndScheduledCall(UInt32 inFramesToProcess)

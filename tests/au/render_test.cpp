@@ -256,6 +256,36 @@ TEST(AuRender, ARampPastTheEndOfTheCallCarriesItsEndIntoTheNextCall)
     }
 }
 
+// A reset, or an uninitialise and a new initialise, ends the timeline a ramp
+// belonged to: its end, due in the next call, is not made there, and the
+// parameter keeps the value it had reached.
+TEST(AuRender, AResetOrUninitialiseDropsTheStepsARampCarried)
+{
+    for (bool uninitialise : {false, true}) {
+        SCOPED_TRACE(uninitialise ? "uninitialised and initialised again" : "reset");
+        Rig rig(44100.0, 1, false, false, 600, 14);
+        const AudioUnitParameterEvent ramp = Ramp(3, 50, 400, 0.3f, 0.8f);
+        ASSERT_EQ(noErr, AudioUnitScheduleParameters(rig.unit, &ramp, 1));
+        const Rendered first = rig.Next(300);
+        ASSERT_EQ(noErr, first.status);
+        EXPECT_TRUE(SameBits(rig.Expected({{50, kShaped}, {250, With(kShaped, 3, 0.3f)}}), first.channels));
+
+        const unsigned seed = 15;
+        std::srand(seed);
+        if (uninitialise) {
+            ASSERT_EQ(noErr, AudioUnitUninitialize(rig.unit));
+            ASSERT_EQ(noErr, AudioUnitInitialize(rig.unit));
+        } else {
+            ASSERT_EQ(noErr, AudioUnitReset(rig.unit, kAudioUnitScope_Global, 0));
+        }
+        rig.oracle.Reset(seed);
+        const Rendered second = rig.Next(300);
+        ASSERT_EQ(noErr, second.status);
+        EXPECT_TRUE(SameBits(rig.Expected({{300, With(kShaped, 3, 0.3f)}}), second.channels));
+        EXPECT_EQ(0.3f, rig.unit.Parameter(3)) << "the ramp's end was made after all";
+    }
+}
+
 TEST(AuRender, BadScheduledEventsAreRefusedAndNoneOfTheCallIsKept)
 {
     struct Case {

@@ -67,8 +67,10 @@ TEST_F(VstHost, IndicesOutsideTheFourChangeAndWriteNothing)
 TEST_F(VstHost, ParameterQueriesLeftToTheDefaults)
 {
     Instance e;
-    for (VstInt32 index : {0, 3, 99, -1})
+    for (VstInt32 index : {0, 3})
         EXPECT_EQ(e.dispatch(effCanBeAutomated, index), 1) << index;
+    for (VstInt32 index : {4, 99, -1})
+        EXPECT_EQ(e.dispatch(effCanBeAutomated, index), 0) << "no parameter " << index << " to automate";
     char text[] = "0.75";
     EXPECT_EQ(e.dispatch(effString2Parameter, 1, 0, text), 0);
     EXPECT_EQ(e.getParameter(1), 0.5f);

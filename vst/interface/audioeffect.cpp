@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 
 namespace vst {
 
@@ -12,53 +14,70 @@ AudioEffect* effectOf(AEffect* effect)
     return effect != nullptr ? static_cast<AudioEffect*>(effect->object) : nullptr;
 }
 
+// Every call a host makes through the record goes through here: a record
+// without an effect, or an exception of any kind from the effect (or from a
+// host callback it made), gets the answer of a plug-in without the feature,
+// and no exception unwinds into the host's frames. The instance stays as the
+// call left it, usable. A try costs nothing on the way through on every
+// target's unwinder (DWARF tables, SEH on x64), so the audio calls take it too.
+template <class Call>
+auto answer(AEffect* effect, Call&& call) noexcept -> decltype(call(*effectOf(effect)))
+{
+    using Result = decltype(call(*effectOf(effect)));
+    AudioEffect* object = effectOf(effect);
+    try {
+        if (object != nullptr)
+            return call(*object);
+    } catch (...) {
+    }
+    if constexpr (!std::is_void_v<Result>)
+        return Result{};
+}
+
 VstIntPtr VST_CALLBACK dispatchEffect(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr,
                                       float opt)
 {
-    AudioEffect* object = effectOf(effect);
-    if (object == nullptr)
-        return 0;
-    try {
+    return answer(effect, [&](AudioEffect& object) -> VstIntPtr {
         if (opcode == effClose) {
-            object->dispatcher(opcode, index, value, ptr, opt);
-            delete object;
+            // Deleted even when close throws: the host lets go of the record
+            // whatever it is answered.
+            std::unique_ptr<AudioEffect> closing(&object);
+            closing->dispatcher(opcode, index, value, ptr, opt);
             return 1;
         }
-        return object->dispatcher(opcode, index, value, ptr, opt);
-    } catch (...) {
-        // No exception may unwind into the host's frames.
-        return 0;
-    }
+        return object.dispatcher(opcode, index, value, ptr, opt);
+    });
 }
 
 void VST_CALLBACK forwardProcess(AEffect* effect, float** inputs, float** outputs, VstInt32 sampleFrames)
 {
-    effectOf(effect)->process(inputs, outputs, sampleFrames);
+    answer(effect, [&](AudioEffect& object) { object.process(inputs, outputs, sampleFrames); });
 }
 
 void VST_CALLBACK forwardProcessReplacing(AEffect* effect, float** inputs, float** outputs, VstInt32 sampleFrames)
 {
-    effectOf(effect)->processReplacing(inputs, outputs, sampleFrames);
+    answer(effect, [&](AudioEffect& object) { object.processReplacing(inputs, outputs, sampleFrames); });
 }
 
 void VST_CALLBACK forwardProcessDoubleReplacing(AEffect* effect, double** inputs, double** outputs,
                                                 VstInt32 sampleFrames)
 {
-    effectOf(effect)->processDoubleReplacing(inputs, outputs, sampleFrames);
+    answer(effect, [&](AudioEffect& object) { object.processDoubleReplacing(inputs, outputs, sampleFrames); });
 }
 
 void VST_CALLBACK forwardSetParameter(AEffect* effect, VstInt32 index, float value)
 {
-    effectOf(effect)->setParameter(index, value);
+    answer(effect, [&](AudioEffect& object) { object.setParameter(index, value); });
 }
 
 float VST_CALLBACK forwardGetParameter(AEffect* effect, VstInt32 index)
 {
-    return effectOf(effect)->getParameter(index);
+    return answer(effect, [&](AudioEffect& object) { return object.getParameter(index); });
 }
 
-// A block size past the 32-bit range cannot be a real block; any size of 16 or
-// more bytes is what a reader of a fixed-size chunk needs to know.
+// A block size past the 32-bit range cannot be a real block (cut to 32 bits it
+// could look like one); any size of 16 or more bytes is what a reader of a
+// fixed-size chunk needs to know.
 VstInt32 saturatedSize(VstIntPtr value)
 {
     if (value > static_cast<VstIntPtr>(INT32_MAX))
@@ -192,7 +211,7 @@ VstIntPtr AudioEffect::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr val
         setSampleRate(opt);
         return 0;
     case effSetBlockSize:
-        setBlockSize(static_cast<VstInt32>(value));
+        setBlockSize(saturatedSize(value));
         return 0;
     case effMainsChanged:
         if (value == 0)
