@@ -71,7 +71,9 @@ std::vector<std::string> pluginSearchFolders()
     std::vector<std::string> folders;
     if (!self.empty()) {
         folders.push_back(self);
-        folders.push_back(self + "../lib/vst/");
+        // The parent written out, so info names /usr/lib/vst, not /usr/bin/../lib/vst.
+        const std::size_t parent = self.size() > 1 ? self.find_last_of('/', self.size() - 2) : 0;
+        folders.push_back(self.substr(0, parent + 1) + "lib/vst/");
     }
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] == '/')

@@ -623,7 +623,7 @@ TEST(OstrellineThroughTheTool, TheToolFindsThePluginOfItsInstallAndSaysWhich)
     writeBytes(dir.file("home/.vst/Ostrelline.so"), plugin);
     EXPECT_EQ(loaded(userTool), home + "/.vst/Ostrelline.so");
     writeBytes(dir.file("usr/lib/vst/Ostrelline.so"), plugin);
-    EXPECT_EQ(loaded(prefixTool), dir.file("usr/bin/../lib/vst/Ostrelline.so"));
+    EXPECT_EQ(loaded(prefixTool), dir.file("usr/lib/vst/Ostrelline.so"));
     writeBytes(dir.file("usr/bin/Ostrelline.so"), plugin);
     EXPECT_EQ(loaded(prefixTool), dir.file("usr/bin/Ostrelline.so"));
 
@@ -634,6 +634,6 @@ TEST(OstrellineThroughTheTool, TheToolFindsThePluginOfItsInstallAndSaysWhich)
     const RunResult none = runProgram("env", {"HOME=" + dir.file("nowhere"), userTool, "info"});
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err, "ostrelline: Ostrelline.so: not found in " + dir.file("local/bin/") + ", "
-                            + dir.file("local/bin/../lib/vst/") + ", " + dir.file("nowhere/.vst/")
+                            + dir.file("local/lib/vst/") + ", " + dir.file("nowhere/.vst/")
                             + ", /usr/local/lib/vst/, /usr/lib/vst/ (name one with --plugin PATH)\n");
 }
