@@ -128,7 +128,7 @@ def changelog_text(version, epoch):
             f" -- {MAINTAINER}  {date}\n")
 
 
-def shlib_depends(root, binaries, arch):
+def shlib_depends(binaries, arch):
     """The Depends line dpkg-shlibdeps computes for the binaries, from the
     shlibs and symbols files of the libraries they link."""
     with tempfile.TemporaryDirectory(prefix="ostrelline-shlibdeps-") as work:
@@ -158,8 +158,10 @@ def installed_size(root):
     return total
 
 
-def fill(tree, root, epoch):
-    """Every component with a Linux folder, installed below root/usr."""
+def fill(tree, root, version, epoch):
+    """Every component with a Linux folder, installed below root/usr, the
+    manual pages compressed, and what Debian asks of every package beside
+    them: its copyright and changelog, and here the lintian overrides."""
     for component, entry in sorted(tree.components.items()):
         destination = placement(entry, root / "usr")
         if destination is not None:
@@ -171,6 +173,11 @@ def fill(tree, root, epoch):
     doc = root / "usr" / "share" / "doc" / PACKAGE
     doc.mkdir(parents=True)
     (doc / "copyright").write_text(copyright_text(time.gmtime(epoch).tm_year))
+    (doc / "changelog.Debian.gz").write_bytes(gzip_bytes(changelog_text(version, epoch).encode()))
+    if OVERRIDES:
+        overrides = root / "usr" / "share" / "lintian" / "overrides"
+        overrides.mkdir(parents=True)
+        (overrides / PACKAGE).write_text("".join(f"# {reason}\n{tag}\n" for tag, reason in OVERRIDES))
 
 
 def write_package(tree, version, epoch, out):
@@ -179,14 +186,7 @@ def write_package(tree, version, epoch, out):
     target = Path(out) / package_name(version, arch)
     with tempfile.TemporaryDirectory(prefix="ostrelline-deb-") as staging:
         root = Path(staging) / f"{PACKAGE}_{arch}"
-        fill(tree, root, epoch)
-        doc = root / "usr" / "share" / "doc" / PACKAGE
-        (doc / "changelog.Debian.gz").write_bytes(gzip_bytes(changelog_text(version, epoch).encode()))
-        if OVERRIDES:
-            overrides = root / "usr" / "share" / "lintian" / "overrides"
-            overrides.mkdir(parents=True)
-            (overrides / PACKAGE).write_text("".join(f"# {reason}\n{tag}\n" for tag, reason in OVERRIDES))
-
+        fill(tree, root, version, epoch)
         files = sorted(p for p in root.rglob("*") if p.is_file())
         binaries = [p for p in files if is_elf(p)]
         strip = cache_value(tree, "CMAKE_STRIP") or "strip"
@@ -202,7 +202,7 @@ def write_package(tree, version, epoch, out):
         control.mkdir()
         fields = [("Package", PACKAGE), ("Version", f"{version}-{REVISION}"), ("Architecture", arch),
                   ("Maintainer", MAINTAINER), ("Installed-Size", str(installed_size(root))),
-                  ("Depends", shlib_depends(root, binaries, arch)), ("Section", "sound"),
+                  ("Depends", shlib_depends(binaries, arch)), ("Section", "sound"),
                   ("Priority", "optional"), ("Homepage", HOMEPAGE)]
         synopsis, *body = DESCRIPTION.splitlines()
         text = "".join(f"{name}: {value}\n" for name, value in fields)
