@@ -9,6 +9,12 @@
 # ostrelline_ship(COMPONENT TITLE text
 #     [FOLDER name]          Linux hosts scan ~/.<name> for the user and
 #                            <prefix>/lib/<name> for everyone (vst, vst3, clap, lv2)
+#     [SYSTEM_FOLDER path]   for everyone in this folder instead of
+#                            /usr/local/lib/<name>, where the format's hosts
+#                            look in no /usr/local (CLAP: /usr/lib/clap)
+#     [PREFIX_FOLDER dir]    what is no plug-in goes below an install prefix:
+#                            ~/.local/<dir> for the user, /usr/local/<dir> for
+#                            everyone, /usr/<dir> in the Debian package
 #     [WINDOWS_FOLDER path]  where Windows hosts look, below C:\Program Files
 #                            (C:\Program Files (x86) for a 32-bit build)
 #     [ARCHIVE name]         the archive it ships in; the default is the
@@ -25,7 +31,7 @@ else()
 endif()
 
 function(ostrelline_ship component)
-    cmake_parse_arguments(ARG "" "TITLE;FOLDER;WINDOWS_FOLDER;ARCHIVE;NOTE" "" ${ARGN})
+    cmake_parse_arguments(ARG "" "TITLE;FOLDER;SYSTEM_FOLDER;PREFIX_FOLDER;WINDOWS_FOLDER;ARCHIVE;NOTE" "" ${ARGN})
     if(NOT ARG_TITLE)
         message(FATAL_ERROR "ostrelline_ship(${component}): TITLE is missing")
     endif()
@@ -33,7 +39,7 @@ function(ostrelline_ship component)
         set(ARG_ARCHIVE ${OSTRELLINE_SHIP_PLATFORM})
     endif()
     set(entry "{}")
-    foreach(key TITLE FOLDER WINDOWS_FOLDER ARCHIVE NOTE)
+    foreach(key TITLE FOLDER SYSTEM_FOLDER PREFIX_FOLDER WINDOWS_FOLDER ARCHIVE NOTE)
         string(TOLOWER ${key} name)
         string(REPLACE "\\" "\\\\" value "${ARG_${key}}")
         string(REPLACE "\"" "\\\"" value "${value}")

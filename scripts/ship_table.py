@@ -29,6 +29,18 @@ def build_preset(preset):
     return tree
 
 
+def placement(entry, prefix):
+    """The folder a component's files go to below an install prefix
+    (/usr/local, the package's /usr, any DIR): a format's in lib/, where its
+    hosts look, what is no plug-in in its own folder (bin, share/...); None
+    for what has no place on Linux."""
+    if entry.get("folder"):
+        return Path(prefix) / "lib" / entry["folder"]
+    if entry.get("prefix_folder"):
+        return Path(prefix) / entry["prefix_folder"]
+    return None
+
+
 class Tree:
     """A configured build tree and its component table."""
 

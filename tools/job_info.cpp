@@ -13,8 +13,10 @@ const char* const kToolVersion = core::kVersionText;
 
 const char* const kInfoHelp = R"(usage: ostrelline info [--plugin PATH]
 
-Loads the plug-in as a host does and prints what it reports: its names,
-unique id, ports, abilities and parameters with their values and texts.
+Loads the plug-in as a host does and prints which file it loaded (without
+--plugin, the first Ostrelline.so of the folders ostrelline --help lists)
+and what it reports: its names, unique id, ports, abilities and parameters
+with their values and texts.
 )";
 
 int runInfo(Arguments& arguments)
@@ -30,7 +32,7 @@ int runInfo(Arguments& arguments)
         pluginPath = defaultPluginPath();
     PluginLibrary library(pluginPath);
     PluginInstance plugin(library);
-    std::printf("%s\n", pluginPath.c_str());
+    std::printf("  loaded      %s\n", pluginPath.c_str());
     std::printf("  effect      %s\n", plugin.effectName().c_str());
     std::printf("  vendor      %s\n", plugin.vendorString().c_str());
     std::printf("  unique id   %s, version %d\n", fourCharText(plugin.uniqueId()).c_str(), plugin.version());

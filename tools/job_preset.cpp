@@ -17,7 +17,7 @@
 namespace ostrelline::tool {
 
 const char* const kPresetHelp = R"(usage: ostrelline preset save FILE.fxp [-s|--set NAME=VALUE]... [--preset IN.fxp]
-                              [--name NAME] [--params] [-q] [--plugin PATH]
+                              [--name NAME] [--params] [-q|--quiet] [--plugin PATH]
        ostrelline preset show FILE.fxp
        ostrelline preset load FILE.fxp [--plugin PATH]
 
@@ -37,7 +37,7 @@ load  loads the preset into a fresh instance of the plug-in and prints the
       plug-in, or one that is truncated or malformed, is refused.
 
 --plugin PATH  the VST 2.4 plug-in (default: the Ostrelline.so beside this
-               program)
+               program, else in the VST folders: ostrelline --help)
 )";
 
 namespace {

@@ -94,7 +94,8 @@ options:
                                     (default: one per core)
   -q, --quiet                       no summary and no progress bar
   --plugin PATH                     the VST 2.4 plug-in (default: the
-                                    Ostrelline.so beside this program)
+                                    Ostrelline.so beside this program, else
+                                    in the VST folders: ostrelline --help)
 
 Ostrelline's values: a band's gain through the whole cascade is
 (value + 0.5)^4, that is 80 log10(value + 0.5) dB: 0.5 is 0 dB, 1.0 is
@@ -106,8 +107,8 @@ follows the sample rate. Each band alone at 0.5, the other three at 0, is
   48 kHz          32       101 to 340    680 to 2752     6269
   96 kHz          36       114 to 379    726 to 2802     7705
   192 kHz         27        85 to 280    522 to 1933     5748
-(ostrelline response --rate 48000 -s Bass=0.5,LMid=0,HMid=0,High=0 -o -
-prints such a curve.)
+(ostrelline response -s Bass=0.5,LMid=0,HMid=0,High=0 -o - prints such a
+curve at 44.1 kHz.)
 
 Prints per file the format and why, the processing path, the settings (for
 a plug-in of more than eight parameters, each that differs from its

@@ -33,7 +33,8 @@ options:
   --size WIDTHxHEIGHT               picture size (default 960x560)
   -q, --quiet                       print nothing on success
   --plugin PATH                     the VST 2.4 plug-in (default: the
-                                    Ostrelline.so beside this program)
+                                    Ostrelline.so beside this program, else
+                                    in the VST folders: ostrelline --help)
 
 Ostrelline's values: a band's gain through the whole cascade is
 (value + 0.5)^4, so 0.5 is 0 dB, 1.0 is +14.1 dB and 0 is -24.1 dB

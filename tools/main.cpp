@@ -10,8 +10,8 @@
 
 namespace {
 
-const char* const kUsage = R"(usage: ostrelline JOB [options]   (ostrelline JOB --help for each)
-       ostrelline --version
+const char* const kUsage = R"(usage: ostrelline JOB [options]   (ostrelline JOB -h|--help for each)
+       ostrelline -V|--version
 
   render IN OUT [-s NAME=VALUE]... [--preset FILE.fxp] [-b BITS] [options]
   render IN... -o FOLDER [-j N] [options]
@@ -25,10 +25,12 @@ const char* const kUsage = R"(usage: ostrelline JOB [options]   (ostrelline JOB 
   info
       what the plug-in reports about itself
 
-Every job takes --plugin PATH; the default is the Ostrelline.so beside this
-program. Parameters go by the names the plug-in reports (High, HMid, LMid,
-Bass) or by index, with values from 0 to 1: for Ostrelline a band's gain is
-(value + 0.5)^4, so 0.5 is 0 dB, 1.0 is +14.1 dB and 0 is -24.1 dB.
+Every job takes --plugin PATH; without it the first Ostrelline.so found
+beside this program, in ../lib/vst from it, in ~/.vst, /usr/local/lib/vst or
+/usr/lib/vst is loaded (ostrelline info says which). Parameters go by the
+names the plug-in reports (High, HMid, LMid, Bass) or by index, with values
+from 0 to 1: for Ostrelline a band's gain is (value + 0.5)^4, so 0.5 is 0 dB,
+1.0 is +14.1 dB and 0 is -24.1 dB.
 A failure prints one line naming the file or argument and exits with 2,
 leaving no output file behind (a stream already sent stays sent).
 )";

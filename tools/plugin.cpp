@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace ostrelline::tool {
@@ -59,9 +60,40 @@ vst::VstIntPtr VST_CALLBACK hostCallback(vst::AEffect* effect, vst::VstInt32 opc
 
 } // namespace
 
+std::vector<std::string> pluginSearchFolders()
+{
+    // The plug-in of the same install first, so a packaged or unpacked tool
+    // renders through the plug-in it shipped with: beside it (the archive and
+    // the build tree), then the VST 2 folder of its own prefix (/usr/bin and
+    // /usr/lib/vst of the package, /usr/local of scripts/install --system),
+    // then the folders scripts/install and the package fill, the user's first.
+    const std::string self = loader::programFolder();
+    std::vector<std::string> folders;
+    if (!self.empty()) {
+        folders.push_back(self);
+        // The parent written out, so info names /usr/lib/vst, not /usr/bin/../lib/vst.
+        const std::size_t parent = self.size() > 1 ? self.find_last_of('/', self.size() - 2) : 0;
+        folders.push_back(self.substr(0, parent + 1) + "lib/vst/");
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        folders.push_back(std::string(home) + "/.vst/");
+    folders.push_back("/usr/local/lib/vst/");
+    folders.push_back("/usr/lib/vst/");
+    return folders;
+}
+
 std::string defaultPluginPath()
 {
-    return loader::programFolder() + "Ostrelline.so";
+    std::string looked;
+    for (const std::string& folder : pluginSearchFolders()) {
+        struct stat info {};
+        const std::string path = folder + kDefaultPluginName;
+        if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return path;
+        looked += (looked.empty() ? "" : ", ") + folder;
+    }
+    throw ToolError(kDefaultPluginName, "not found in " + looked + " (name one with --plugin PATH)");
 }
 
 namespace {

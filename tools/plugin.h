@@ -13,7 +13,12 @@
 
 namespace ostrelline::tool {
 
-// Ostrelline.so beside the running executable.
+inline constexpr const char* kDefaultPluginName = "Ostrelline.so";
+
+// The folders searched, in order, for the plug-in a job loads without
+// --plugin; each ends in a separator.
+std::vector<std::string> pluginSearchFolders();
+// The first Ostrelline.so in them, or a ToolError naming every folder.
 std::string defaultPluginPath();
 
 class PluginLibrary {

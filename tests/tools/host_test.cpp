@@ -9,13 +9,7 @@
 #include <cmath>
 #include <map>
 
-using tooltest::exists;
-using tooltest::lines;
-using tooltest::readSound;
-using tooltest::runTool;
-using tooltest::ScratchFolder;
-using tooltest::Sound;
-using tooltest::writeSound;
+using namespace tooltest;
 
 namespace {
 

@@ -20,13 +20,7 @@
 
 using ostrelline::testing::toBits32;
 
-using tooltest::lines;
-using tooltest::readBytes;
-using tooltest::readSound;
-using tooltest::runTool;
-using tooltest::ScratchFolder;
-using tooltest::Sound;
-using tooltest::writeSound;
+using namespace tooltest;
 
 namespace {
 
@@ -601,4 +595,45 @@ TEST(OstrellineThroughTheTool, APresetIsShownAsItsFourValuesAndComparedUnderItsP
     EXPECT_EQ(lines(std::string(csv.begin(), csv.end()))[0],
               "frequency_hz,\"\"\"Warm\"\": High 0, HMid 0.5, LMid 0.5, Bass 1 (dB)\",\"High 0.5, HMid 0.5, LMid 0.5, "
               "Bass 0.2 (dB)\"");
+}
+
+// Installed, the tool finds the plug-in of its own install first: beside it
+// (an unpacked archive), in its prefix's VST folder (/usr/bin and
+// /usr/lib/vst of the package), then the user's ~/.vst (~/.local/bin of
+// scripts/install); info names the file.
+TEST(OstrellineThroughTheTool, TheToolFindsThePluginOfItsInstallAndSaysWhich)
+{
+    ScratchFolder dir;
+    const std::string home = dir.file("home");
+    const std::string prefixTool = dir.file("usr/bin/ostrelline");
+    const std::string userTool = dir.file("local/bin/ostrelline");
+    for (const std::string folder : {"usr/bin", "usr/lib/vst", "local/bin", "home/.vst"})
+        ASSERT_EQ(runProgram("mkdir", {"-p", dir.file(folder)}).status, 0);
+    for (const std::string& tool : {prefixTool, userTool})
+        ASSERT_EQ(runProgram("cp", {OSTRELLINE_TOOL, tool}).status, 0);
+    const std::vector<unsigned char> plugin = readBytes(kPlugin);
+    const auto loaded = [&](const std::string& tool) {
+        const RunResult run = runProgram("env", {"HOME=" + home, tool, "info"});
+        EXPECT_EQ(run.status, 0) << tool << "\n" << run.err;
+        const std::vector<std::string> out = lines(run.out);
+        const std::string label = "  loaded      ";
+        return !out.empty() && out[0].rfind(label, 0) == 0 ? out[0].substr(label.size()) : run.out + run.err;
+    };
+
+    writeBytes(dir.file("home/.vst/Ostrelline.so"), plugin);
+    EXPECT_EQ(loaded(userTool), home + "/.vst/Ostrelline.so");
+    writeBytes(dir.file("usr/lib/vst/Ostrelline.so"), plugin);
+    EXPECT_EQ(loaded(prefixTool), dir.file("usr/lib/vst/Ostrelline.so"));
+    writeBytes(dir.file("usr/bin/Ostrelline.so"), plugin);
+    EXPECT_EQ(loaded(prefixTool), dir.file("usr/bin/Ostrelline.so"));
+
+    // With none anywhere the failure names every folder looked in; a system
+    // that has one installed finds that instead.
+    if (exists("/usr/local/lib/vst/Ostrelline.so") || exists("/usr/lib/vst/Ostrelline.so"))
+        return;
+    const RunResult none = runProgram("env", {"HOME=" + dir.file("nowhere"), userTool, "info"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "ostrelline: Ostrelline.so: not found in " + dir.file("local/bin/") + ", "
+                            + dir.file("local/lib/vst/") + ", " + dir.file("nowhere/.vst/")
+                            + ", /usr/local/lib/vst/, /usr/lib/vst/ (name one with --plugin PATH)\n");
 }
