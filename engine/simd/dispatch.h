@@ -16,12 +16,14 @@
 namespace ostrelline {
 
 enum class EnginePath {
-    plain, // the scalar transcription, the oracle of the others
-    sse2,  // 2-wide double vectors
-    avx2,  // 4-wide double vectors
+    plain,  // the scalar transcription, the oracle of the others
+    sse2,   // 2-wide double vectors
+    avx2,   // 4-wide double vectors
+    avx512, // 8-wide double vectors, 64-bit builds
 };
 
-inline constexpr EnginePath kEnginePaths[] = {EnginePath::plain, EnginePath::sse2, EnginePath::avx2};
+inline constexpr EnginePath kEnginePaths[] = {EnginePath::plain, EnginePath::sse2, EnginePath::avx2,
+                                              EnginePath::avx512};
 
 const char* enginePathName(EnginePath path);
 

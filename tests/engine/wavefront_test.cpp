@@ -26,6 +26,7 @@ namespace {
 
 using testing::EnginePathUnderTest;
 using testing::fastPaths;
+using testing::fastPathsNotRun;
 using testing::plainPath;
 using testing::toBits;
 using testing::toBits32;
@@ -422,6 +423,17 @@ TEST(FastPaths, ZeroFramesTouchNothing)
         EXPECT_EQ(f, 7.0f);
         EXPECT_EQ(d, 7.0);
     }
+}
+
+// The tests above, and the vector dither's, run every path of this build that
+// the processor runs; one it cannot run is named here, with the reason.
+TEST(FastPaths, EveryPathOfThisBuildRunsOnThisProcessor)
+{
+    std::string skipped;
+    for (const testing::PathNotRun& path : fastPathsNotRun())
+        skipped += (skipped.empty() ? "" : "; ") + path.name + " (" + path.reason + ")";
+    if (!skipped.empty())
+        GTEST_SKIP() << "not compared with the plain loops and the scalar dither here: " << skipped;
 }
 
 } // namespace
