@@ -116,9 +116,9 @@ EqCoefficients randomCoefficients(std::mt19937& rng)
 int randomBlock(std::mt19937& rng)
 {
     // Either side of each layout's fill depth (skew times one less than the
-    // stages per group: 2, 6 or 14 steps) and of a vector of frames, and more
-    // than a chunk.
-    const int sizes[] = {0, 1, 2, 3, 6, 7, 8, 9, 14, 15, 16, 31, 32, 33, 64, 255, 256, 257, 600};
+    // stages per group: 2, 6, 14 or 21 steps) and of a vector of frames, and
+    // more than a chunk.
+    const int sizes[] = {0, 1, 2, 3, 6, 7, 8, 9, 14, 15, 16, 21, 22, 31, 32, 33, 64, 255, 256, 257, 600};
     return sizes[rng() % (sizeof(sizes) / sizeof(sizes[0]))];
 }
 
