@@ -89,7 +89,15 @@ bool detectAvailable(EnginePath path)
 
 constexpr int kPathCount = static_cast<int>(std::size(kEnginePaths));
 
-// kEnginePaths lists the paths slowest first.
+// kEnginePaths lists the paths slowest first, and the widest one the
+// processor and the system run is chosen, for the stereo loops and the
+// one-channel kernel alike. On the one core with AVX-512 measured (CPUID
+// family 26 model 2, full-width 512-bit pipes) the 512-bit path beat AVX2 in
+// every case of the benchmark: about 1.9 times at 512 stereo frames, 1.5 at
+// 32, 1.5 for the one-channel kernel. A core that the benchmark shows slower
+// with it (one that splits 512-bit operations in halves, or lowers its clock
+// for them) is to be recognised in detectAvailable by its CPUID family and
+// model, and keep AVX2; none is known yet.
 struct Availability {
     bool path[kPathCount] = {};
     EnginePath best = EnginePath::plain;
