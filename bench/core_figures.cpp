@@ -64,17 +64,22 @@ constexpr int kAttempts = 40; // the fastest attempt is the one least disturbed 
 // x86-64 core.
 OSTRELLINE_LOOP(integerChain, "", OSTRELLINE_TWELVE(OSTRELLINE_INTEGER, "", "", 0), "")
 #define OSTRELLINE_AVX_DONE "vzeroupper\n\t"
-OSTRELLINE_LOOP(avxAdds, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_VEX, "ymm", "vaddpd", 1),
-                OSTRELLINE_AVX_DONE)
-OSTRELLINE_LOOP(avxMuls, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_VEX, "ymm", "vmulpd", 1),
-                OSTRELLINE_AVX_DONE)
-OSTRELLINE_LOOP(avxAddChain, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_ONE, "ymm", "vaddpd", 0),
-                OSTRELLINE_AVX_DONE)
-OSTRELLINE_LOOP(avxMulChain, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_ONE, "ymm", "vmulpd", 0),
-                OSTRELLINE_AVX_DONE)
-OSTRELLINE_LOOP(avxAddsAndStores, OSTRELLINE_CLEAR_AVX,
-                OSTRELLINE_TWELVE(OSTRELLINE_VEX, "ymm", "vaddpd", 1) OSTRELLINE_SIX_STORES("vmovupd", "ymm"),
-                OSTRELLINE_AVX_DONE)
+// The pipe loops of one VEX or EVEX width: prefixAdds, prefixMuls,
+// prefixAddChain, prefixMulChain and prefixAddsAndStores. The VEX clearing of
+// the 256-bit registers clears all of the 512-bit ones too.
+#define OSTRELLINE_PIPE_LOOPS(prefix, r)                                                                               \
+    OSTRELLINE_LOOP(prefix##Adds, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_VEX, r, "vaddpd", 1),             \
+                    OSTRELLINE_AVX_DONE)                                                                               \
+    OSTRELLINE_LOOP(prefix##Muls, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_VEX, r, "vmulpd", 1),             \
+                    OSTRELLINE_AVX_DONE)                                                                               \
+    OSTRELLINE_LOOP(prefix##AddChain, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_ONE, r, "vaddpd", 0),         \
+                    OSTRELLINE_AVX_DONE)                                                                               \
+    OSTRELLINE_LOOP(prefix##MulChain, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_ONE, r, "vmulpd", 0),         \
+                    OSTRELLINE_AVX_DONE)                                                                               \
+    OSTRELLINE_LOOP(prefix##AddsAndStores, OSTRELLINE_CLEAR_AVX,                                                       \
+                    OSTRELLINE_TWELVE(OSTRELLINE_VEX, r, "vaddpd", 1) OSTRELLINE_SIX_STORES("vmovupd", r),             \
+                    OSTRELLINE_AVX_DONE)
+OSTRELLINE_PIPE_LOOPS(avx, "ymm")
 // The window: twelve dependent multiplications, then twelve times k
 // additions that wait on them, then twelve more multiplications on a chain of
 // their own. While the core still takes the second chain in before the first
@@ -109,19 +114,8 @@ OSTRELLINE_LOOP(avxAddsAndStores, OSTRELLINE_CLEAR_AVX,
         prefix##72, prefix##84, prefix##96, prefix##108, prefix##120};
 OSTRELLINE_WINDOW_LOOPS(window, "ymm")
 
-// The same at 512 bits: the VEX clearing of the 256-bit registers clears all
-// of the 512-bit ones too, and the assembler needs no target for them.
-OSTRELLINE_LOOP(avx512Adds, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_VEX, "zmm", "vaddpd", 1),
-                OSTRELLINE_AVX_DONE)
-OSTRELLINE_LOOP(avx512Muls, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_VEX, "zmm", "vmulpd", 1),
-                OSTRELLINE_AVX_DONE)
-OSTRELLINE_LOOP(avx512AddChain, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_ONE, "zmm", "vaddpd", 0),
-                OSTRELLINE_AVX_DONE)
-OSTRELLINE_LOOP(avx512MulChain, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_ONE, "zmm", "vmulpd", 0),
-                OSTRELLINE_AVX_DONE)
-OSTRELLINE_LOOP(avx512AddsAndStores, OSTRELLINE_CLEAR_AVX,
-                OSTRELLINE_TWELVE(OSTRELLINE_VEX, "zmm", "vaddpd", 1) OSTRELLINE_SIX_STORES("vmovupd", "zmm"),
-                OSTRELLINE_AVX_DONE)
+// The same at 512 bits; the assembler needs no target for them.
+OSTRELLINE_PIPE_LOOPS(avx512, "zmm")
 OSTRELLINE_WINDOW_LOOPS(window512, "zmm")
 
 OSTRELLINE_LOOP(sseAdds, OSTRELLINE_CLEAR_SSE, OSTRELLINE_TWELVE(OSTRELLINE_SSE, "xmm", "addpd", 1), "")

@@ -27,6 +27,8 @@
 // group's output. When one group does not hold all eight stages (registers run
 // out before lanes do), the groups run one after the other over a chunk of
 // frames, each a wavefront of its own, passing the chunk through a buffer.
+// Comparisons answer in the set's own kind of mask (a vector of lane masks,
+// or a mask register), which only its selects, its logic and laneBits take.
 //
 // Included by the per-instruction-set sources, after the pragma that
 // selects their instruction set and after every header of the plain core

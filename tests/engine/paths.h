@@ -33,7 +33,8 @@ inline bool processorRunsAvx2()
 }
 
 // As libgcc reads the processor: the flags, and the system's saving of the
-// mask and 512-bit registers. Not the dispatcher's own test, which is under test.
+// mask and 512-bit registers; not the dispatcher's own test, which is under
+// test.
 inline bool processorRunsAvx512()
 {
 #if defined(OSTRELLINE_X86_64)
