@@ -74,8 +74,8 @@ inline constexpr LaneShape kAvx2MonoShape{4, 1, 2, 2};
 // vectors, the shape the 256-bit one-channel kernel runs: on a core with
 // full-width 512-bit pipes (CPUID family 26 model 2) that nearly halves the
 // stereo frame against AVX2 at 512 frames; a skew of three was as fast there
-// and slower at 32 frames, one vector per group of four stages (two groups in
-// turn) slower everywhere. The one-channel kernel's eight stages fit one
+// and slower at 32 frames, a skew of one and one vector per group of four
+// stages (two groups in turn) slower everywhere. The one-channel kernel's eight stages fit one
 // vector; its step is then half the window, and a skew of three (its chain
 // spread over three steps) was faster there than two, four or one.
 inline constexpr LaneShape kAvx512StereoShape{8, 2, 2, 2};
