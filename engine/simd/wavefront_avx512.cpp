@@ -5,8 +5,8 @@
 // system saves the mask and 512-bit registers.
 //
 // Comparisons give opmasks, not vectors of lane masks: the selects of the fill
-// and drain, the dither's special exponents and the tests of the guard and of
-// the memories then need no blend of their own and no conversion.
+// and drain and of the dither's special exponents take them as they are, and
+// the tests of the guard and of the memories read them with no conversion.
 #include "vector_paths.h"
 
 #if defined(OSTRELLINE_X86_64)
