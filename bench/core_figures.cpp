@@ -64,17 +64,22 @@ constexpr int kAttempts = 40; // the fastest attempt is the one least disturbed 
 // x86-64 core.
 OSTRELLINE_LOOP(integerChain, "", OSTRELLINE_TWELVE(OSTRELLINE_INTEGER, "", "", 0), "")
 #define OSTRELLINE_AVX_DONE "vzeroupper\n\t"
-OSTRELLINE_LOOP(avxAdds, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_VEX, "ymm", "vaddpd", 1),
-                OSTRELLINE_AVX_DONE)
-OSTRELLINE_LOOP(avxMuls, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_VEX, "ymm", "vmulpd", 1),
-                OSTRELLINE_AVX_DONE)
-OSTRELLINE_LOOP(avxAddChain, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_ONE, "ymm", "vaddpd", 0),
-                OSTRELLINE_AVX_DONE)
-OSTRELLINE_LOOP(avxMulChain, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_ONE, "ymm", "vmulpd", 0),
-                OSTRELLINE_AVX_DONE)
-OSTRELLINE_LOOP(avxAddsAndStores, OSTRELLINE_CLEAR_AVX,
-                OSTRELLINE_TWELVE(OSTRELLINE_VEX, "ymm", "vaddpd", 1) OSTRELLINE_SIX_STORES("vmovupd", "ymm"),
-                OSTRELLINE_AVX_DONE)
+// The pipe loops of one VEX or EVEX width: prefixAdds, prefixMuls,
+// prefixAddChain, prefixMulChain and prefixAddsAndStores. The VEX clearing of
+// the 256-bit registers clears all of the 512-bit ones too.
+#define OSTRELLINE_PIPE_LOOPS(prefix, r)                                                                               \
+    OSTRELLINE_LOOP(prefix##Adds, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_VEX, r, "vaddpd", 1),             \
+                    OSTRELLINE_AVX_DONE)                                                                               \
+    OSTRELLINE_LOOP(prefix##Muls, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_VEX, r, "vmulpd", 1),             \
+                    OSTRELLINE_AVX_DONE)                                                                               \
+    OSTRELLINE_LOOP(prefix##AddChain, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_ONE, r, "vaddpd", 0),         \
+                    OSTRELLINE_AVX_DONE)                                                                               \
+    OSTRELLINE_LOOP(prefix##MulChain, OSTRELLINE_CLEAR_AVX, OSTRELLINE_TWELVE(OSTRELLINE_ONE, r, "vmulpd", 0),         \
+                    OSTRELLINE_AVX_DONE)                                                                               \
+    OSTRELLINE_LOOP(prefix##AddsAndStores, OSTRELLINE_CLEAR_AVX,                                                       \
+                    OSTRELLINE_TWELVE(OSTRELLINE_VEX, r, "vaddpd", 1) OSTRELLINE_SIX_STORES("vmovupd", r),             \
+                    OSTRELLINE_AVX_DONE)
+OSTRELLINE_PIPE_LOOPS(avx, "ymm")
 // The window: twelve dependent multiplications, then twelve times k
 // additions that wait on them, then twelve more multiplications on a chain of
 // their own. While the core still takes the second chain in before the first
@@ -82,25 +87,36 @@ OSTRELLINE_LOOP(avxAddsAndStores, OSTRELLINE_CLEAR_AVX,
 // window, the chains run one after the other.
 #define OSTRELLINE_WAITING(r, ins, unused, k) ins " %%" r "12, %%" r "0, %%" r "13\n\t"
 #define OSTRELLINE_SECOND(r, ins, unused, k) ins " %%" r "12, %%" r "1, %%" r "1\n\t"
-#define OSTRELLINE_WAITING_12 OSTRELLINE_TWELVE(OSTRELLINE_WAITING, "ymm", "vaddpd", 0)
-#define OSTRELLINE_WINDOW_LOOP(name, waiting)                                                                          \
+#define OSTRELLINE_WAITING_12(r) OSTRELLINE_TWELVE(OSTRELLINE_WAITING, r, "vaddpd", 0)
+#define OSTRELLINE_WINDOW_LOOP(name, r, waiting)                                                                       \
     OSTRELLINE_LOOP(name, OSTRELLINE_CLEAR_AVX,                                                                        \
-                    OSTRELLINE_TWELVE(OSTRELLINE_ONE, "ymm", "vmulpd", 0)                                              \
-                        waiting OSTRELLINE_TWELVE(OSTRELLINE_SECOND, "ymm", "vmulpd", 0),                              \
+                    OSTRELLINE_TWELVE(OSTRELLINE_ONE, r, "vmulpd", 0)                                                  \
+                        waiting OSTRELLINE_TWELVE(OSTRELLINE_SECOND, r, "vmulpd", 0),                                  \
                     OSTRELLINE_AVX_DONE)
-#define OSTRELLINE_WAITING_24 OSTRELLINE_WAITING_12 OSTRELLINE_WAITING_12
-#define OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_24 OSTRELLINE_WAITING_24
-OSTRELLINE_WINDOW_LOOP(window0, "")
-OSTRELLINE_WINDOW_LOOP(window12, OSTRELLINE_WAITING_12)
-OSTRELLINE_WINDOW_LOOP(window24, OSTRELLINE_WAITING_24)
-OSTRELLINE_WINDOW_LOOP(window36, OSTRELLINE_WAITING_24 OSTRELLINE_WAITING_12)
-OSTRELLINE_WINDOW_LOOP(window48, OSTRELLINE_WAITING_48)
-OSTRELLINE_WINDOW_LOOP(window60, OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_12)
-OSTRELLINE_WINDOW_LOOP(window72, OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_24)
-OSTRELLINE_WINDOW_LOOP(window84, OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_24 OSTRELLINE_WAITING_12)
-OSTRELLINE_WINDOW_LOOP(window96, OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_48)
-OSTRELLINE_WINDOW_LOOP(window108, OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_12)
-OSTRELLINE_WINDOW_LOOP(window120, OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_48 OSTRELLINE_WAITING_24)
+#define OSTRELLINE_WAITING_24(r) OSTRELLINE_WAITING_12(r) OSTRELLINE_WAITING_12(r)
+#define OSTRELLINE_WAITING_48(r) OSTRELLINE_WAITING_24(r) OSTRELLINE_WAITING_24(r)
+// The window loops of one width, prefix0 to prefix120 by the waiting
+// additions, and their list, prefixLoops.
+#define OSTRELLINE_WINDOW_LOOPS(prefix, r)                                                                             \
+    OSTRELLINE_WINDOW_LOOP(prefix##0, r, "")                                                                           \
+    OSTRELLINE_WINDOW_LOOP(prefix##12, r, OSTRELLINE_WAITING_12(r))                                                    \
+    OSTRELLINE_WINDOW_LOOP(prefix##24, r, OSTRELLINE_WAITING_24(r))                                                    \
+    OSTRELLINE_WINDOW_LOOP(prefix##36, r, OSTRELLINE_WAITING_24(r) OSTRELLINE_WAITING_12(r))                           \
+    OSTRELLINE_WINDOW_LOOP(prefix##48, r, OSTRELLINE_WAITING_48(r))                                                    \
+    OSTRELLINE_WINDOW_LOOP(prefix##60, r, OSTRELLINE_WAITING_48(r) OSTRELLINE_WAITING_12(r))                           \
+    OSTRELLINE_WINDOW_LOOP(prefix##72, r, OSTRELLINE_WAITING_48(r) OSTRELLINE_WAITING_24(r))                           \
+    OSTRELLINE_WINDOW_LOOP(prefix##84, r, OSTRELLINE_WAITING_48(r) OSTRELLINE_WAITING_24(r) OSTRELLINE_WAITING_12(r))  \
+    OSTRELLINE_WINDOW_LOOP(prefix##96, r, OSTRELLINE_WAITING_48(r) OSTRELLINE_WAITING_48(r))                           \
+    OSTRELLINE_WINDOW_LOOP(prefix##108, r, OSTRELLINE_WAITING_48(r) OSTRELLINE_WAITING_48(r) OSTRELLINE_WAITING_12(r)) \
+    OSTRELLINE_WINDOW_LOOP(prefix##120, r, OSTRELLINE_WAITING_48(r) OSTRELLINE_WAITING_48(r) OSTRELLINE_WAITING_24(r)) \
+    double (*const prefix##Loops[])(double*) = {                                                                       \
+        prefix##0,  prefix##12, prefix##24, prefix##36,  prefix##48, prefix##60,                                       \
+        prefix##72, prefix##84, prefix##96, prefix##108, prefix##120};
+OSTRELLINE_WINDOW_LOOPS(window, "ymm")
+
+// The same at 512 bits; the assembler needs no target for them.
+OSTRELLINE_PIPE_LOOPS(avx512, "zmm")
+OSTRELLINE_WINDOW_LOOPS(window512, "zmm")
 
 OSTRELLINE_LOOP(sseAdds, OSTRELLINE_CLEAR_SSE, OSTRELLINE_TWELVE(OSTRELLINE_SSE, "xmm", "addpd", 1), "")
 OSTRELLINE_LOOP(sseMuls, OSTRELLINE_CLEAR_SSE, OSTRELLINE_TWELVE(OSTRELLINE_SSE, "xmm", "mulpd", 1), "")
@@ -156,11 +172,9 @@ VectorPipes measurePipes(double (*adds)(double*), double (*muls)(double*), doubl
 // nothing waiting: there the first chain, the additions waiting on it and the
 // second chain's first operation (12 i + 13) no longer fit, while in the
 // round before (12 i + 1) they did. The middle of the two.
-double measureWaitingWindow()
+template <int kLoops>
+double measureWaitingWindow(double (*const (&loops)[kLoops])(double*))
 {
-    double (*const loops[])(double*) = {window0,  window12, window24, window36,  window48, window60,
-                                        window72, window84, window96, window108, window120};
-    constexpr int kLoops = sizeof(loops) / sizeof(loops[0]);
     double cycles[kLoops];
     cyclesPerRound(loops, cycles);
     for (int i = 1; i < kLoops; ++i)
@@ -225,7 +239,11 @@ CoreFigures measureCore(double gigahertz)
     core.sse = measurePipes(sseAdds, sseMuls, sseAddChain, sseMulChain, sseAddsAndStores);
     if (__builtin_cpu_supports("avx2")) {
         core.avx = measurePipes(avxAdds, avxMuls, avxAddChain, avxMulChain, avxAddsAndStores);
-        core.avx.waitingWindow = measureWaitingWindow();
+        core.avx.waitingWindow = measureWaitingWindow(windowLoops);
+    }
+    if (__builtin_cpu_supports("avx512f")) {
+        core.avx512 = measurePipes(avx512Adds, avx512Muls, avx512AddChain, avx512MulChain, avx512AddsAndStores);
+        core.avx512.waitingWindow = measureWaitingWindow(window512Loops);
     }
 #endif
     return core;

@@ -1,6 +1,6 @@
 // What the core the benchmark runs on can do, measured with short loops of
 // one kind of instruction each: its clock, and the throughput and latency of
-// double vector additions and multiplications at 128 and 256 bits. Together
+// double vector additions and multiplications at 128, 256 and 512 bits. Together
 // with the operations each path performs per frame (path_model.h) these give
 // the arithmetic floor the paths are measured against.
 #pragma once
@@ -27,8 +27,9 @@ struct VectorPipes {
 struct CoreFigures {
     std::string cpuid; // "family F model M" as the processor reports it
     double gigahertz = 0.0;
-    VectorPipes sse; // 128-bit, the SSE2 path's vectors
-    VectorPipes avx; // 256-bit, the AVX2 path's; zero without AVX2
+    VectorPipes sse;    // 128-bit, the SSE2 path's vectors
+    VectorPipes avx;    // 256-bit, the AVX2 path's; zero without AVX2
+    VectorPipes avx512; // 512-bit, the AVX-512 path's; zero without AVX-512F
 };
 
 // From dependent integer additions (one per cycle on every x86-64 core);

@@ -227,9 +227,19 @@ void printTable(const TableReporter& reporter, const std::vector<TableRow>& rows
 LaneShape shapeOf(EnginePath path, Workload workload)
 {
     const bool mono = workload == Workload::mono;
+    if (path == EnginePath::avx512)
+        return mono ? kAvx512MonoShape : kAvx512StereoShape;
     if (path == EnginePath::avx2)
         return mono ? kAvx2MonoShape : kAvx2StereoShape;
     return mono ? kSse2MonoShape : kSse2StereoShape;
+}
+
+// The pipes of the path's vector width.
+const VectorPipes& pipesOf(EnginePath path, const CoreFigures& core)
+{
+    if (path == EnginePath::avx512)
+        return core.avx512;
+    return path == EnginePath::avx2 ? core.avx : core.sse;
 }
 
 void printPipes(const char* name, const VectorPipes& pipes)
@@ -238,6 +248,15 @@ void printPipes(const char* name, const VectorPipes& pipes)
                 "%.2f adds/cycle: stores %s the add pipes\n",
                 name, pipes.addsPerCycle, pipes.addLatency, pipes.mulsPerCycle, pipes.mulLatency,
                 pipes.addsPerCycleWithStores, pipes.storesShareAddPipes ? "share" : "do not share");
+}
+
+void printWindow(const char* name, const VectorPipes& pipes)
+{
+    if (pipes.waitingWindow > 0.0)
+        std::printf("window: this core takes no new %s operations once about %.0f wait on a chain (12 dependent "
+                    "muls, then 12k adds\n  waiting on them, then a second chain of 12: the chains stop overlapping "
+                    "at that many).\n",
+                    name, pipes.waitingWindow);
 }
 
 // Beside the speeds: what the arithmetic of each vector path allows on this
@@ -251,23 +270,25 @@ void printFloorTable(const TableReporter& reporter, const std::vector<TableRow>&
     printPipes("128-bit", core.sse);
     if (core.avx.addsPerCycle > 0.0)
         printPipes("256-bit", core.avx);
+    if (core.avx512.addsPerCycle > 0.0)
+        printPipes("512-bit", core.avx512);
     std::printf("floor: the vector operations each path's code performs per frame (counted by running it, "
                 "bench/path_model.h) on those pipes;\nefficiency = floor / measured; chain: the longest chain of "
                 "dependent operations through a block at the measured latencies, groups of stages in turn;\n"
                 "share = chain / measured.\n");
-    std::printf("%-28s %-5s %9s %9s %9s %6s %9s %6s %23s\n", "case", "path", "ns", "cycles", "floor", "eff", "chain",
+    std::printf("%-28s %-6s %9s %9s %9s %6s %9s %6s %23s\n", "case", "path", "ns", "cycles", "floor", "eff", "chain",
                 "share", "add/mul/other/store");
     for (const TableRow& row : rows) {
         for (EnginePath path : availablePaths()) {
             if (path == EnginePath::plain)
                 continue;
-            const VectorPipes& pipes = path == EnginePath::avx2 ? core.avx : core.sse;
+            const VectorPipes& pipes = pipesOf(path, core);
             const PathCounts counts = countPath(shapeOf(path, row.workload), row.workload, row.frames, pipes);
             const double cycles = fastestNs(reporter, caseName(row.what, path)) * core.gigahertz;
             const double floor = arithmeticFloor(counts, pipes);
             const double efficiency = cycles > 0.0 ? floor / cycles : 0.0;
             const double share = cycles > 0.0 ? counts.chain / cycles : 0.0;
-            std::printf("%-28s %-5s %9.2f %9.1f %9.1f %6.2f %9.1f %6.2f %5.0f/%4.0f/%5.1f/%5.1f\n", row.label.c_str(),
+            std::printf("%-28s %-6s %9.2f %9.1f %9.1f %6.2f %9.1f %6.2f %5.0f/%4.0f/%5.1f/%5.1f\n", row.label.c_str(),
                         enginePathName(path), cycles / core.gigahertz, cycles, floor, efficiency, counts.chain, share,
                         counts.adds, counts.muls, counts.others, counts.stores);
         }
@@ -275,15 +296,12 @@ void printFloorTable(const TableReporter& reporter, const std::vector<TableRow>&
     std::printf("Neither bound counts the compiler's spills of vectors that do not fit the registers, nor the size "
                 "of the window the\nprocessor schedules from: where the measured cycles exceed both, the difference "
                 "lies there.\n");
-    if (core.avx.waitingWindow > 0.0)
-        std::printf("window: this core takes no new 256-bit operations once about %.0f wait on a chain (12 dependent "
-                    "muls, then 12k adds\n  waiting on them, then a second chain of 12: the chains stop overlapping "
-                    "at that many).\n",
-                    core.avx.waitingWindow);
+    printWindow("256-bit", core.avx);
+    printWindow("512-bit", core.avx512);
     for (EnginePath path : availablePaths()) {
         if (path == EnginePath::plain)
             continue;
-        const VectorPipes& pipes = path == EnginePath::avx2 ? core.avx : core.sse;
+        const VectorPipes& pipes = pipesOf(path, core);
         for (Workload workload : {Workload::stereoFloat, Workload::mono}) {
             const LaneShape shape = shapeOf(path, workload);
             const PathCounts counts = countPath(shape, workload, 512, pipes);
@@ -296,10 +314,10 @@ void printFloorTable(const TableReporter& reporter, const std::vector<TableRow>&
             // Steps overlap only as far as the window reaches past the step
             // whose chain the core waits on.
             const double perStep = (counts.adds + counts.muls + counts.others) / counts.groups;
-            if (path == EnginePath::avx2 && core.avx.waitingWindow > 0.0)
+            if (pipes.waitingWindow > 0.0)
                 std::printf("  one step of one group is %.0f vector operations, %.1f times the window: the window "
                             "holds %.1f steps\n",
-                            perStep, perStep / core.avx.waitingWindow, core.avx.waitingWindow / perStep);
+                            perStep, perStep / pipes.waitingWindow, pipes.waitingWindow / perStep);
             // Where consecutive steps do not overlap, each lasts the chain
             // through one stage, which the order of its operations fixes.
             const char* what = workload == Workload::mono ? "mono/512/stride1" : "stereo32/512";

@@ -197,6 +197,10 @@ PathCounts countPath(const LaneShape& shape, Workload workload, int frames, cons
         ModelLanes<kAvx2StereoShape.width, kAvx2StereoShape.channels, kAvx2StereoShape.vectors, kAvx2StereoShape.skew>;
     using Avx2Mono =
         ModelLanes<kAvx2MonoShape.width, kAvx2MonoShape.channels, kAvx2MonoShape.vectors, kAvx2MonoShape.skew>;
+    using Avx512Stereo = ModelLanes<kAvx512StereoShape.width, kAvx512StereoShape.channels, kAvx512StereoShape.vectors,
+                                    kAvx512StereoShape.skew>;
+    using Avx512Mono =
+        ModelLanes<kAvx512MonoShape.width, kAvx512MonoShape.channels, kAvx512MonoShape.vectors, kAvx512MonoShape.skew>;
     if (is(kSse2StereoShape) && workload != Workload::mono)
         return countLanes<Sse2Stereo>(workload, frames, pipes);
     if (is(kSse2MonoShape) && workload == Workload::mono)
@@ -205,6 +209,10 @@ PathCounts countPath(const LaneShape& shape, Workload workload, int frames, cons
         return countLanes<Avx2Stereo>(workload, frames, pipes);
     if (is(kAvx2MonoShape) && workload == Workload::mono)
         return countLanes<Avx2Mono>(workload, frames, pipes);
+    if (is(kAvx512StereoShape) && workload != Workload::mono)
+        return countLanes<Avx512Stereo>(workload, frames, pipes);
+    if (is(kAvx512MonoShape) && workload == Workload::mono)
+        return countLanes<Avx512Mono>(workload, frames, pipes);
     return {};
 }
 

@@ -39,6 +39,26 @@ bool processorRunsAvx2()
 }
 #endif
 
+#if defined(OSTRELLINE_X86_64)
+// The 512-bit path uses AVX-512F and DQ (and AVX2 beside them), and needs
+// the system to save the mask registers and all of every 512-bit register
+// (XCR0 bits 5, 6 and 7) besides the 256-bit state.
+bool processorRunsAvx512()
+{
+    if (!processorRunsAvx2())
+        return false;
+    unsigned xcr0Low = 0, xcr0High = 0;
+    __asm__ __volatile__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+    const unsigned state = 0x6u | 0xE0u;
+    if ((xcr0Low & state) != state)
+        return false;
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    const unsigned avx512f = 1u << 16, avx512dq = 1u << 17;
+    return (ebx & avx512f) != 0 && (ebx & avx512dq) != 0;
+}
+#endif
+
 bool detectAvailable(EnginePath path)
 {
     switch (path) {
@@ -56,13 +76,28 @@ bool detectAvailable(EnginePath path)
     case EnginePath::avx2:
         return false;
 #endif
+#if defined(OSTRELLINE_X86_64)
+    case EnginePath::avx512:
+        return processorRunsAvx512();
+#else
+    case EnginePath::avx512:
+        return false;
+#endif
     }
     return false;
 }
 
 constexpr int kPathCount = static_cast<int>(std::size(kEnginePaths));
 
-// kEnginePaths lists the paths slowest first.
+// kEnginePaths lists the paths slowest first, and the widest one the
+// processor and the system run is chosen, for the stereo loops and the
+// one-channel kernel alike. On the one core with AVX-512 measured (CPUID
+// family 26 model 2, full-width 512-bit pipes) the 512-bit path beat AVX2 in
+// every case of the benchmark: about 1.9 times at 512 stereo frames, 1.5 at
+// 32, 1.5 for the one-channel kernel. A core that the benchmark shows slower
+// with it (one that splits 512-bit operations in halves, or lowers its clock
+// for them) is to be recognised in detectAvailable by its CPUID family and
+// model, and keep AVX2; none is known yet.
 struct Availability {
     bool path[kPathCount] = {};
     EnginePath best = EnginePath::plain;
@@ -98,6 +133,8 @@ const char* enginePathName(EnginePath path)
         return "sse2";
     case EnginePath::avx2:
         return "avx2";
+    case EnginePath::avx512:
+        return "avx512";
     }
     return "?";
 }
@@ -136,6 +173,10 @@ void stereoOn(EnginePath path, StereoState& state, const EqCoefficients& coeffic
               const Sample* inRight, Sample* outLeft, Sample* outRight, std::int32_t frames)
 {
     switch (path) {
+#if defined(OSTRELLINE_X86_64)
+    case EnginePath::avx512:
+        return processStereoAvx512(state, coefficients, inLeft, inRight, outLeft, outRight, frames);
+#endif
 #if defined(OSTRELLINE_X86)
     case EnginePath::avx2:
         return processStereoAvx2(state, coefficients, inLeft, inRight, outLeft, outRight, frames);
@@ -165,6 +206,10 @@ void processChannelOn(EnginePath path, ChannelState& state, const EqCoefficients
                       float* destination, std::uint32_t frames, std::uint32_t stride)
 {
     switch (path) {
+#if defined(OSTRELLINE_X86_64)
+    case EnginePath::avx512:
+        return processChannelAvx512(state, coefficients, source, destination, frames, stride);
+#endif
 #if defined(OSTRELLINE_X86)
     case EnginePath::avx2:
         return processChannelAvx2(state, coefficients, source, destination, frames, stride);

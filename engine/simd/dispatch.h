@@ -2,7 +2,8 @@
 // run. All of them give the same results bit for bit; they differ in speed.
 //
 // The choice is made from the processor's features when the library loads:
-// the AVX2 wavefront where the processor and the system support it, the SSE2
+// the AVX-512 wavefront where the processor and the system support it (in
+// 64-bit builds), else the AVX2 one where they support that, the SSE2
 // wavefront on every other x86 processor, the plain loops elsewhere. Tests
 // and benchmarks may select another available path.
 #pragma once
@@ -16,12 +17,14 @@
 namespace ostrelline {
 
 enum class EnginePath {
-    plain, // the scalar transcription, the oracle of the others
-    sse2,  // 2-wide double vectors
-    avx2,  // 4-wide double vectors
+    plain,  // the scalar transcription, the oracle of the others
+    sse2,   // 2-wide double vectors
+    avx2,   // 4-wide double vectors
+    avx512, // 8-wide double vectors, 64-bit builds
 };
 
-inline constexpr EnginePath kEnginePaths[] = {EnginePath::plain, EnginePath::sse2, EnginePath::avx2};
+inline constexpr EnginePath kEnginePaths[] = {EnginePath::plain, EnginePath::sse2, EnginePath::avx2,
+                                              EnginePath::avx512};
 
 const char* enginePathName(EnginePath path);
 

@@ -52,7 +52,7 @@ OSTRELLINE_INLINE typename Ops::V ditherPowers(const DitherConstants<Ops>& k, ty
 {
     using V = typename Ops::V;
     const V field = Ops::bitAnd(Ops::roundToFloat(y), k.exponentField);
-    const V special = Ops::bitOr(Ops::equal(field, k.zero), Ops::equal(field, k.exponentField));
+    const auto special = Ops::bitOr(Ops::equal(field, k.zero), Ops::equal(field, k.exponentField));
     return Ops::select(special, k.powerOfZero, Ops::mul(field, k.fieldToPower));
 }
 

@@ -14,6 +14,10 @@
 #if defined(__x86_64__) || defined(__i386__)
 #define OSTRELLINE_X86 1
 #endif
+// The 512-bit path is for 64-bit builds only: the 32-bit one keeps its paths.
+#if defined(__x86_64__)
+#define OSTRELLINE_X86_64 1
+#endif
 
 // The entry points of one instruction set, Set being its name in the
 // functions' names; wavefront.h defines them from the set's lane layouts.
@@ -66,10 +70,23 @@ inline constexpr LaneShape kSse2StereoShape{2, 2, 2, 2};
 inline constexpr LaneShape kSse2MonoShape{2, 1, 2, 2};
 inline constexpr LaneShape kAvx2StereoShape{4, 2, 2, 2};
 inline constexpr LaneShape kAvx2MonoShape{4, 1, 2, 2};
+// With eight lanes one group holds all eight stages of both channels in two
+// vectors, the shape the 256-bit one-channel kernel runs: on a core with
+// full-width 512-bit pipes (CPUID family 26 model 2) that nearly halves the
+// stereo frame against AVX2 at 512 frames; a skew of three was as fast there
+// and slower at 32 frames, a skew of one and one vector per group of four
+// stages (two groups in turn) slower everywhere. The one-channel kernel's eight stages fit one
+// vector; its step is then half the window, and a skew of three (its chain
+// spread over three steps) was faster there than two, four or one.
+inline constexpr LaneShape kAvx512StereoShape{8, 2, 2, 2};
+inline constexpr LaneShape kAvx512MonoShape{8, 1, 1, 3};
 
 #if defined(OSTRELLINE_X86)
 OSTRELLINE_DECLARE_VECTOR_PATHS(Sse2)
 OSTRELLINE_DECLARE_VECTOR_PATHS(Avx2)
+#endif
+#if defined(OSTRELLINE_X86_64)
+OSTRELLINE_DECLARE_VECTOR_PATHS(Avx512)
 #endif
 
 } // namespace ostrelline

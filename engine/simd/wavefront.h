@@ -27,6 +27,8 @@
 // group's output. When one group does not hold all eight stages (registers run
 // out before lanes do), the groups run one after the other over a chunk of
 // frames, each a wavefront of its own, passing the chunk through a buffer.
+// Comparisons answer in the set's own kind of mask (a vector of lane masks,
+// or a mask register), which only its selects, its logic and laneBits take.
 //
 // Included by the per-instruction-set sources, after the pragma that
 // selects their instruction set and after every header of the plain core
@@ -252,7 +254,7 @@ template <class Lanes>
 OSTRELLINE_INLINE void moveStageMemories(LaneMemories<Lanes>& to, const LaneMemories<Lanes>& from, int g)
 {
     const int j = g % Lanes::kVectors;
-    const typename Lanes::V lanes = Lanes::activeLanes(j, g - 1, g);
+    const auto lanes = Lanes::activeLanes(j, g - 1, g);
     for (int split = 0; split < 3; ++split) {
         to.level[split].v[j] = Lanes::select(lanes, from.level[split].v[j], to.level[split].v[j]);
         to.slew[split].v[j] = Lanes::select(lanes, from.slew[split].v[j], to.slew[split].v[j]);
@@ -488,7 +490,7 @@ struct BlockMemories {
     {
         using V = typename Lanes::V;
         const V limit = Lanes::broadcast(kMemoryLimit);
-        V within = Lanes::withinMagnitude(group[0].level[0].v[0], limit);
+        auto within = Lanes::withinMagnitude(group[0].level[0].v[0], limit);
         for (int g = 0; g < kGroups; ++g) {
             for (int split = 0; split < 3; ++split) {
                 for (int j = 0; j < Lanes::kVectors; ++j) {

@@ -1,3 +1,4 @@
+#include "paths.h"
 #include "engine/coefficients.h"
 #include "engine/simd/dispatch.h"
 #include "engine/mono.h"
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace ostrelline {
@@ -25,12 +27,15 @@ TEST_F(DispatchTest, ChoosesTheFastestAvailablePathAndTheProcessorSaysWhich)
 #if defined(__x86_64__) || defined(__i386__)
     EXPECT_TRUE(enginePathAvailable(EnginePath::sse2));
     EXPECT_EQ(enginePathAvailable(EnginePath::avx2), static_cast<bool>(__builtin_cpu_supports("avx2")));
-    EXPECT_EQ(bestEnginePath(), __builtin_cpu_supports("avx2") ? EnginePath::avx2 : EnginePath::sse2);
+    EXPECT_EQ(enginePathAvailable(EnginePath::avx512), testing::processorRunsAvx512());
+    EXPECT_EQ(bestEnginePath(), testing::processorRunsAvx512()   ? EnginePath::avx512
+                                : __builtin_cpu_supports("avx2") ? EnginePath::avx2
+                                                                 : EnginePath::sse2);
 #else
     EXPECT_EQ(bestEnginePath(), EnginePath::plain);
 #endif
     EXPECT_EQ(enginePath(), bestEnginePath());
-    EXPECT_FALSE(enginePathAvailable(static_cast<EnginePath>(3)));
+    EXPECT_FALSE(enginePathAvailable(static_cast<EnginePath>(std::size(kEnginePaths))));
 }
 
 // processStereo and processChannel follow the selection, and every selection

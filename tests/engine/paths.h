@@ -32,6 +32,18 @@ inline bool processorRunsAvx2()
 #endif
 }
 
+// As libgcc reads the processor: the flags, and the system's saving of the
+// mask and 512-bit registers; not the dispatcher's own test, which is under
+// test.
+inline bool processorRunsAvx512()
+{
+#if defined(OSTRELLINE_X86_64)
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+#else
+    return false;
+#endif
+}
+
 // The vectorised paths; the plain loops are the oracle they are compared with.
 inline std::vector<EnginePathUnderTest> fastPaths()
 {
@@ -42,6 +54,34 @@ inline std::vector<EnginePathUnderTest> fastPaths()
     if (processorRunsAvx2())
         paths.push_back(
             {"avx2", processStereoAvx2, processStereoAvx2, processChannelAvx2, ditherToFloatAvx2, ditherFactorsAvx2});
+#endif
+#if defined(OSTRELLINE_X86_64)
+    if (processorRunsAvx512())
+        paths.push_back({"avx512", processStereoAvx512, processStereoAvx512, processChannelAvx512, ditherToFloatAvx512,
+                         ditherFactorsAvx512});
+#endif
+    return paths;
+}
+
+// The vectorised paths this build has and this processor cannot run, each
+// with the reason, for the tests to report as skipped rather than pass
+// without them.
+struct PathNotRun {
+    std::string name;
+    std::string reason;
+};
+
+inline std::vector<PathNotRun> fastPathsNotRun()
+{
+    std::vector<PathNotRun> paths;
+#if defined(OSTRELLINE_X86)
+    if (!processorRunsAvx2())
+        paths.push_back({"avx2", "the processor lacks AVX2, or the system does not save its registers"});
+#endif
+#if defined(OSTRELLINE_X86_64)
+    if (!processorRunsAvx512())
+        paths.push_back({"avx512", "the processor lacks AVX-512F or DQ, or the system does not save the mask and "
+                                   "512-bit registers"});
 #endif
     return paths;
 }

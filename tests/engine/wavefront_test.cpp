@@ -26,6 +26,7 @@ namespace {
 
 using testing::EnginePathUnderTest;
 using testing::fastPaths;
+using testing::fastPathsNotRun;
 using testing::plainPath;
 using testing::toBits;
 using testing::toBits32;
@@ -115,9 +116,9 @@ EqCoefficients randomCoefficients(std::mt19937& rng)
 int randomBlock(std::mt19937& rng)
 {
     // Either side of each layout's fill depth (skew times one less than the
-    // stages per group: 2, 6 or 14 steps) and of a vector of frames, and more
-    // than a chunk.
-    const int sizes[] = {0, 1, 2, 3, 6, 7, 8, 9, 14, 15, 16, 31, 32, 33, 64, 255, 256, 257, 600};
+    // stages per group: 2, 6, 14 or 21 steps) and of a vector of frames, and
+    // more than a chunk.
+    const int sizes[] = {0, 1, 2, 3, 6, 7, 8, 9, 14, 15, 16, 21, 22, 31, 32, 33, 64, 255, 256, 257, 600};
     return sizes[rng() % (sizeof(sizes) / sizeof(sizes[0]))];
 }
 
@@ -422,6 +423,17 @@ TEST(FastPaths, ZeroFramesTouchNothing)
         EXPECT_EQ(f, 7.0f);
         EXPECT_EQ(d, 7.0);
     }
+}
+
+// The tests above, and the vector dither's, run every path of this build that
+// the processor runs; one it cannot run is named here, with the reason.
+TEST(FastPaths, EveryPathOfThisBuildRunsOnThisProcessor)
+{
+    std::string skipped;
+    for (const testing::PathNotRun& path : fastPathsNotRun())
+        skipped += (skipped.empty() ? "" : "; ") + path.name + " (" + path.reason + ")";
+    if (!skipped.empty())
+        GTEST_SKIP() << "not compared with the plain loops and the scalar dither here: " << skipped;
 }
 
 } // namespace
