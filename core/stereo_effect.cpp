@@ -1,5 +1,7 @@
 #include "stereo_effect.h"
 
+#include "host_value.h"
+
 #include "engine/float_environment.h"
 
 namespace ostrelline::core {
@@ -42,7 +44,7 @@ void processSliced(StereoEffect& effect, double sampleRate, ParameterValues& val
         // Everything due at or before this slice's start applies to it.
         while (next < changeCount && static_cast<std::int64_t>(changes[next].offset) <= done) {
             if (isParameterIndex(changes[next].index))
-                values.value[changes[next].index] = changes[next].value;
+                values.value[changes[next].index] = hostValue(changes[next].value, changes[next].index);
             ++next;
         }
         std::int32_t end = frames;
@@ -57,7 +59,7 @@ void processSliced(StereoEffect& effect, double sampleRate, ParameterValues& val
     // Changes at or past the end hold from the next block on.
     for (; next < changeCount; ++next)
         if (isParameterIndex(changes[next].index))
-            values.value[changes[next].index] = changes[next].value;
+            values.value[changes[next].index] = hostValue(changes[next].value, changes[next].index);
 }
 
 } // namespace
