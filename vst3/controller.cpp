@@ -58,10 +58,13 @@ FUnknown* Controller::create(void*)
     return static_cast<IEditController*>(new Controller);
 }
 
-// Out of memory, the controller is left as before the call (no parameters,
-// no host context), for the host to try again or release.
+// Once only. Out of memory, the controller is left as before the call (no
+// parameters, no host context), for the host to try again or release.
 tresult PLUGIN_API Controller::initialize(FUnknown* context)
 {
+    // The base tells a second call only by its context, which may be null.
+    if (parameters.getParameterCount() > 0)
+        return kResultFalse;
     const tresult result = EditController::initialize(context);
     if (result != kResultOk)
         return result;

@@ -44,10 +44,13 @@ FUnknown* Processor::create(void*)
     return static_cast<IAudioProcessor*>(new Processor);
 }
 
-// Out of memory, the instance is left as before the call, for the host to
-// try again or release.
+// Once only. Out of memory, the instance is left as before the call, for the
+// host to try again or release.
 tresult PLUGIN_API Processor::initialize(FUnknown* context)
 {
+    // The base tells a second call only by its context, which may be null.
+    if (!audioInputs.empty() || !audioOutputs.empty())
+        return kResultFalse;
     const tresult result = Component::initialize(context);
     if (result != kResultOk)
         return result;
