@@ -224,7 +224,9 @@ struct Rendered {
 
 // One instance seeded alike every time, at two rates, with events in both
 // sample sizes and the texts both ways, on a thread of its own in the given
-// environment. The input is made here, in the default environment.
+// environment. The events' values and the texts' fall between two floats, as
+// a host's automation makes them. The input is made here, in the default
+// environment.
 Rendered renderIn(const HostEnvironment& environment)
 {
     constexpr std::uint32_t kFrames = 256;
@@ -235,7 +237,14 @@ Rendered renderIn(const HostEnvironment& environment)
     std::vector<double>& dr = input.rightDouble;
     ClapEventList events[3];
     for (int block = 0; block < 3; ++block)
-        automate(events[block], block, kFrames, 40);
+        for (std::uint32_t t = 0, i = 0; t < kFrames; t += 40, ++i)
+            events[block].addParamValue(t, i % 4, betweenFloats(block + static_cast<int>(i), static_cast<int>(i % 4)));
+    double textValues[4];
+    for (int i = 0; i < 4; ++i)
+        textValues[i] = betweenFloats(20 + i, i);
+    ClapEventList flushed;
+    for (clap::Id id = 0; id < 4; ++id)
+        flushed.addParamValue(0, id, betweenFloats(30, static_cast<int>(id)));
     Rendered rendered;
     std::thread thread([&] {
         enterEnvironment(environment);
@@ -269,15 +278,21 @@ Rendered renderIn(const HostEnvironment& environment)
             }
             for (clap::Id id = 0; id < 4; ++id) {
                 double value = 0.0, parsed = -1.0;
-                char text[32] = {};
+                char text[32] = {}, between[32] = {};
                 params->get_value(instance.plugin(), id, &value);
                 params->value_to_text(instance.plugin(), id, value, text, sizeof text);
+                params->value_to_text(instance.plugin(), id, textValues[id], between, sizeof between);
                 params->text_to_value(instance.plugin(), id, text, &parsed);
                 check();
                 rendered.texts.emplace_back(text);
+                rendered.texts.emplace_back(between);
                 rendered.parsed.push_back(parsed);
             }
             instance.deactivate();
+            // Changes while inactive, as a host's flush sends them; their
+            // values are read back at the next rate's blocks.
+            params->flush(instance.plugin(), flushed.record(), nullptr);
+            check();
         }
     });
     thread.join();

@@ -23,6 +23,15 @@ inline constexpr HostEnvironment kHostEnvironments[] = {
 // The default: round to nearest, 64-bit x87 precision.
 inline constexpr HostEnvironment kDefaultEnvironment = {"default", FE_TONEAREST, 3};
 
+// A value as a host's automation sends it: a double that falls between two
+// floats, so that the rounding mode in force decides which of the two it
+// becomes. Made by the caller in the default environment, before the host's
+// thread sets its own.
+inline double betweenFloats(int step, int parameter)
+{
+    return ((step * 7 + parameter * 3) % 17 + 1.0 / 3.0) / 17.0;
+}
+
 struct ControlWords {
     unsigned sse = 0; // MXCSR without its sticky status flags
     unsigned short x87 = 0;
