@@ -170,6 +170,69 @@ TEST(ClapThreads, AStateLoadedOnTheMainThreadTakesEffectAtTheNextBlock)
     EXPECT_EQ(0, std::memcmp(oneThread.data(), twoThreads.data(), oneThread.size() * sizeof(float)));
 }
 
+// A block's events, handed over one by one; as the plug-in asks for the last
+// one, the audio thread waits while the main thread loads a state. So the load
+// lands inside the block, after its start values were read and before its end
+// values are written, every time.
+struct LoadInsideTheBlock {
+    clap::InputEvents record;
+    const clap::InputEvents* events;
+    std::atomic<int> stage{0}; // 1: the audio thread waits, 2: the load is done
+
+    explicit LoadInsideTheBlock(const clap::InputEvents* blockEvents) : record{this, size, get}, events(blockEvents) {}
+
+    static std::uint32_t CLAP_CALL size(const clap::InputEvents* list)
+    {
+        const auto* self = static_cast<LoadInsideTheBlock*>(list->ctx);
+        return self->events->size(self->events);
+    }
+    static const clap::EventHeader* CLAP_CALL get(const clap::InputEvents* list, std::uint32_t index)
+    {
+        auto* self = static_cast<LoadInsideTheBlock*>(list->ctx);
+        if (index + 1 == self->events->size(self->events)) {
+            self->stage.store(1, std::memory_order_release);
+            while (self->stage.load(std::memory_order_acquire) != 2)
+                std::this_thread::yield();
+        }
+        return self->events->get(self->events, index);
+    }
+};
+
+// The load is the host's newest word on every value: the block's events for
+// the same parameters, older than it, must not overwrite it when the block
+// ends. The next block plays the loaded values.
+TEST(ClapThreads, AStateLoadedDuringABlockIsNotUndoneByTheBlocksEvents)
+{
+    ASSERT_TRUE(clapLibrary().loaded()) << clapLibrary().error();
+    constexpr std::uint32_t kFrames = 64;
+    ActiveInstance a(kFrames);
+    const float loaded[4] = {0.125f, 0.875f, 0.25f, 0.75f};
+    std::vector<unsigned char> bytes(16);
+    std::memcpy(bytes.data(), loaded, sizeof loaded); // the state is little-endian, as x86 is
+    ClapEventList events;
+    for (clap::Id id = 0; id < 4; ++id)
+        events.addParamValue(8 * id, id, 0.5 + 0.1 * id);
+    LoadInsideTheBlock handOff(events.record());
+    std::thread mainThread([&] {
+        while (handOff.stage.load(std::memory_order_acquire) != 1)
+            std::this_thread::yield();
+        ClapInputStream stream(bytes);
+        EXPECT_TRUE(a.state->load(a.instance.plugin(), stream.record()));
+        handOff.stage.store(2, std::memory_order_release);
+    });
+    std::vector<float> in(kFrames, 0.25f), outLeft(kFrames), outRight(kFrames);
+    const float* inputs[2] = {in.data(), in.data()};
+    float* outputs[2] = {outLeft.data(), outRight.data()};
+    ClapStereoProcess block(inputs, outputs, kFrames, &handOff.record, nullptr);
+    EXPECT_EQ(a.instance.process(block.record), clap::kProcessContinue);
+    mainThread.join();
+    for (clap::Id id = 0; id < 4; ++id) {
+        double value = -1.0;
+        EXPECT_TRUE(a.params->get_value(a.instance.plugin(), id, &value));
+        EXPECT_EQ(value, loaded[id]) << id;
+    }
+}
+
 // The main thread reads values and texts and saves and loads the state, with
 // no hand-over, while the audio thread processes blocks full of events.
 TEST(ClapThreads, MainThreadCallsRunFreelyBesideProcessing)
