@@ -28,19 +28,6 @@ namespace {
 
 constexpr std::int32_t kLongest = 1024; // frames of the host's buffers
 
-double anyValue(FuzzInput& input)
-{
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    constexpr double infinity = std::numeric_limits<double>::infinity();
-    static const double special[] = {0.0, 1.0, 0.5, -1.0, 2.0, nan, infinity, -1e300, 1e-320, 1.0 / 3.0};
-    const std::uint8_t choice = input.take<std::uint8_t>();
-    if (choice < 128)
-        return choice / 127.0;
-    if (choice < 200)
-        return special[choice % (sizeof special / sizeof special[0])];
-    return input.take<double>();
-}
-
 // Indices near the ends a host gets wrong, and any other.
 std::int32_t anyIndex(FuzzInput& input)
 {
@@ -116,7 +103,7 @@ void process(FuzzInput& input, Vst3Instance& instance, Buffers<Sample>& buffers)
     const std::int32_t channels = static_cast<std::int32_t>(input.number() % 4);
     std::vector<Vst3ParameterPoint> points(input.number() % 12);
     for (Vst3ParameterPoint& point : points)
-        point = {static_cast<ParamID>(anyIndex(input)), anyFrames(input), anyValue(input)};
+        point = {static_cast<ParamID>(anyIndex(input)), anyFrames(input), input.hostValue()};
     const tresult result = instance.process(buffers.inputs, buffers.outputs, channels, frames, points);
     if (result != kResultOk)
         std::abort(); // every block is one the plug-in can take or look past
@@ -153,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 1: {
             String128 text{};
-            controller->getParamStringByValue(static_cast<ParamID>(anyIndex(input)), anyValue(input), text);
+            controller->getParamStringByValue(static_cast<ParamID>(anyIndex(input)), input.hostValue(), text);
             break;
         }
         case 2: {
@@ -166,11 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 3:
-            controller->setParamNormalized(static_cast<ParamID>(anyIndex(input)), anyValue(input));
+            controller->setParamNormalized(static_cast<ParamID>(anyIndex(input)), input.hostValue());
             break;
         case 4: {
             const ParamID id = static_cast<ParamID>(anyIndex(input));
-            const double value = anyValue(input);
+            const double value = input.hostValue();
             controller->getParamNormalized(id);
             controller->normalizedParamToPlain(id, value);
             controller->plainParamToNormalized(id, value);
@@ -179,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 5: {
             ProcessSetup setup{input.take<std::uint8_t>() % 3, anyIndex(input) & 3, anyFrames(input),
                                input.take<std::uint8_t>() < 200 ? 44100.0 * (1 + input.take<std::uint8_t>() % 4)
-                                                                : anyValue(input) * 1e6};
+                                                                : input.hostValue() * 1e6};
             processor->setupProcessing(setup);
             break;
         }

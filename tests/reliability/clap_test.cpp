@@ -277,20 +277,12 @@ TEST(ClapThreads, MainThreadCallsRunFreelyBesideProcessing)
     EXPECT_GT(rounds, 0);
 }
 
-struct Rendered {
-    std::vector<float> floats;
-    std::vector<double> doubles;
-    std::vector<std::string> texts;
-    std::vector<double> parsed;
-    bool controlWordsKept = true;
-};
-
 // One instance seeded alike every time, at two rates, with events in both
 // sample sizes and the texts both ways, on a thread of its own in the given
 // environment. The events' values and the texts' fall between two floats, as
 // a host's automation makes them. The input is made here, in the default
 // environment.
-Rendered renderIn(const HostEnvironment& environment)
+RenderedIn renderIn(const HostEnvironment& environment)
 {
     constexpr std::uint32_t kFrames = 256;
     StereoInBothFormats input = noiseInBothFormats(kFrames, 7);
@@ -308,7 +300,7 @@ Rendered renderIn(const HostEnvironment& environment)
     ClapEventList flushed;
     for (clap::Id id = 0; id < 4; ++id)
         flushed.addParamValue(0, id, betweenFloats(30, static_cast<int>(id)));
-    Rendered rendered;
+    RenderedIn rendered;
     std::thread thread([&] {
         enterEnvironment(environment);
         const ControlWords host = controlWords();
@@ -368,20 +360,7 @@ Rendered renderIn(const HostEnvironment& environment)
 TEST(ClapHostEnvironments, EveryHostThreadEnvironmentGivesTheSameBitsAndIsLeftAsItWas)
 {
     ASSERT_TRUE(clapLibrary().loaded()) << clapLibrary().error();
-    const Rendered reference = renderIn(kDefaultEnvironment);
-    ASSERT_TRUE(reference.controlWordsKept);
-    ASSERT_FALSE(reference.floats.empty());
-    for (const HostEnvironment& environment : kHostEnvironments) {
-        SCOPED_TRACE(environment.name);
-        const Rendered rendered = renderIn(environment);
-        EXPECT_TRUE(rendered.controlWordsKept);
-        ASSERT_EQ(rendered.floats.size(), reference.floats.size());
-        ASSERT_EQ(rendered.doubles.size(), reference.doubles.size());
-        EXPECT_EQ(0, std::memcmp(rendered.floats.data(), reference.floats.data(), reference.floats.size() * 4));
-        EXPECT_EQ(0, std::memcmp(rendered.doubles.data(), reference.doubles.data(), reference.doubles.size() * 8));
-        EXPECT_EQ(rendered.texts, reference.texts);
-        EXPECT_EQ(rendered.parsed, reference.parsed);
-    }
+    expectEveryHostEnvironmentLikeTheDefault(renderIn);
 }
 
 } // namespace

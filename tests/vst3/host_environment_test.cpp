@@ -26,14 +26,6 @@ using namespace reliability;
 constexpr std::int32_t kFrames = 256;
 constexpr int kBlocks = 3;
 
-struct Rendered {
-    std::vector<float> floats;
-    std::vector<double> doubles;
-    std::vector<std::u16string> texts;
-    std::vector<double> parsed;
-    bool controlWordsKept = true;
-};
-
 // Each block's points: every parameter at a few offsets.
 std::vector<Vst3ParameterPoint> pointsOf(int block)
 {
@@ -45,7 +37,7 @@ std::vector<Vst3ParameterPoint> pointsOf(int block)
     return points;
 }
 
-Rendered renderIn(const HostEnvironment& environment)
+RenderedIn renderIn(const HostEnvironment& environment)
 {
     // Everything the test computes is made here, in the default environment.
     StereoInBothFormats input = noiseInBothFormats(kFrames, 7);
@@ -55,7 +47,7 @@ Rendered renderIn(const HostEnvironment& environment)
     double textValues[4];
     for (int i = 0; i < 4; ++i)
         textValues[i] = betweenFloats(20 + i, i);
-    Rendered rendered;
+    RenderedIn rendered;
     std::thread thread([&] {
         enterEnvironment(environment);
         const ControlWords host = controlWords();
@@ -94,7 +86,10 @@ Rendered renderIn(const HostEnvironment& environment)
             double parsed = -1.0;
             instance.controller()->getParamValueByString(id, text, parsed);
             check();
-            rendered.texts.emplace_back(reinterpret_cast<const char16_t*>(text));
+            std::string ascii; // the panel's texts are ASCII
+            for (int i = 0; i < 128 && text[i] != 0; ++i)
+                ascii += static_cast<char>(text[i]);
+            rendered.texts.push_back(ascii);
             rendered.parsed.push_back(parsed);
         }
     });
@@ -105,20 +100,7 @@ Rendered renderIn(const HostEnvironment& environment)
 TEST(Vst3HostEnvironments, ChangesBetweenTwoFloatsGiveTheSameBitsInEveryHostEnvironment)
 {
     ASSERT_TRUE(vst3test::vst3Module().loaded()) << vst3test::vst3Module().error();
-    const Rendered reference = renderIn(kDefaultEnvironment);
-    ASSERT_TRUE(reference.controlWordsKept);
-    ASSERT_FALSE(reference.floats.empty());
-    for (const HostEnvironment& environment : kHostEnvironments) {
-        SCOPED_TRACE(environment.name);
-        const Rendered rendered = renderIn(environment);
-        EXPECT_TRUE(rendered.controlWordsKept);
-        ASSERT_EQ(rendered.floats.size(), reference.floats.size());
-        ASSERT_EQ(rendered.doubles.size(), reference.doubles.size());
-        EXPECT_EQ(0, std::memcmp(rendered.floats.data(), reference.floats.data(), reference.floats.size() * 4));
-        EXPECT_EQ(0, std::memcmp(rendered.doubles.data(), reference.doubles.data(), reference.doubles.size() * 8));
-        EXPECT_EQ(rendered.texts, reference.texts);
-        EXPECT_EQ(rendered.parsed, reference.parsed);
-    }
+    expectEveryHostEnvironmentLikeTheDefault(renderIn);
 }
 
 } // namespace
