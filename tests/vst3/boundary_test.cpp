@@ -304,6 +304,42 @@ TEST(Vst3Boundary, AControllerAskedAfterTerminateAnswersAndInitialisesAgain)
     EXPECT_EQ(instance.component()->getBusCount(kAudio, kInput), 1);
 }
 
+// Straight from the factory, before any initialize: nothing to describe yet,
+// and every call still answers.
+TEST(Vst3Boundary, ObjectsAskedBeforeInitialiseAnswer)
+{
+    const auto& module = vst3test::vst3Module();
+    ASSERT_TRUE(module.loaded()) << module.error();
+    std::vector<ostrelline::loader::Vst3ClassInfo> classes = module.classes();
+    ASSERT_EQ(classes.size(), 2u);
+    IEditController* controller = nullptr;
+    IAudioProcessor* processor = nullptr;
+    for (const auto& c : classes) {
+        if (c.category == kVstComponentControllerClass)
+            module.factory()->createInstance(c.cid, IEditController::iid, reinterpret_cast<void**>(&controller));
+        else
+            module.factory()->createInstance(c.cid, IAudioProcessor::iid, reinterpret_cast<void**>(&processor));
+    }
+    ASSERT_NE(controller, nullptr);
+    ASSERT_NE(processor, nullptr);
+    EXPECT_EQ(controller->getParameterCount(), 0);
+    for (int32 index : {0, 3, 4, -1}) {
+        ParameterInfo info{};
+        EXPECT_EQ(controller->getParameterInfo(index, info), kInvalidArgument) << index;
+    }
+    String128 text{};
+    EXPECT_EQ(controller->getParamStringByValue(0, 0.5, text), kResultFalse);
+    EXPECT_EQ(controller->setParamNormalized(0, 0.5), kResultFalse);
+    ostrelline::loader::Vst3MemoryStream state(std::vector<unsigned char>(16, 0));
+    EXPECT_EQ(controller->setComponentState(&state), kResultOk);
+    SpeakerArrangement arrangement = 0;
+    EXPECT_EQ(processor->getBusArrangement(kInput, 0, arrangement), kInvalidArgument);
+    ProcessSetup setup{kRealtime, kSample32, static_cast<int32>(ostrelline::core::kMaxBlockFrames + 1), 44100.0};
+    EXPECT_EQ(processor->setupProcessing(setup), kResultFalse);
+    controller->release();
+    processor->release();
+}
+
 // The factory's indices and pointers, as a scanner walks them.
 TEST(Vst3Boundary, TheFactoryAnswersEveryIndexAndNullPointer)
 {
