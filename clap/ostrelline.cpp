@@ -6,9 +6,13 @@
 // state; its audio thread starts and stops processing and calls process and
 // reset. The four values are the one thing both sides touch, so they are
 // relaxed atomics: the audio thread reads them at the start of a block and
-// writes back those its events changed, and the main thread reads them, and
-// writes them on a state load or a flush. Nothing on the audio thread
-// allocates, locks or calls into the host.
+// writes back those its events changed, unless the main thread wrote them
+// meanwhile, and the main thread reads them, and writes them on a state load
+// or a flush. Nothing on the audio thread allocates, locks or calls into the
+// host.
+//
+// No function here throws (the one allocation is a nothrow new), so no C++
+// exception can reach a host through these C records.
 //
 // Bad input from a host gets a defined answer: false or null from a query it
 // could not answer, kProcessError from a block that is not one stereo input
@@ -17,6 +21,8 @@
 // and values stay as they were).
 #include "ostrelline.h"
 
+#include "core/host_value.h"
+#include "core/limits.h"
 #include "core/parameters.h"
 #include "core/state.h"
 #include "core/stereo_effect.h"
@@ -69,8 +75,9 @@ core::ParameterValues currentValues(const Instance& self)
 
 // A value event for one of our parameters, or false for anything else:
 // another space or type, a record too short for its type, an unknown id, a
-// value that is not a number. The value is clamped into the published range;
-// an event aimed at one note, port or channel is taken for all of them.
+// value that is not a number. The value stays the host's double, for the core
+// to convert and clamp into the published range in our environment; an event
+// aimed at one note, port or channel is taken for all of them.
 bool parameterChange(const clap::EventHeader* header, core::ParameterChange& change)
 {
     if (header == nullptr || header->space_id != clap::kCoreEventSpace || header->type != clap::kEventParamValue
@@ -81,7 +88,7 @@ bool parameterChange(const clap::EventHeader* header, core::ParameterChange& cha
         return false;
     change.offset = header->time;
     change.index = event->param_id;
-    change.value = core::clampToRange(static_cast<float>(event->value), core::kParameters[event->param_id]);
+    change.value = event->value;
     return true;
 }
 
@@ -102,22 +109,25 @@ void CLAP_CALL destroy(const clap::Plugin* plugin)
     delete instanceOf(plugin);
 }
 
-// A rate that is not a positive number, or a maximum of no frames, is
-// refused: there is nothing the instance could process with it. A second
+// A rate that is not a positive number, a maximum of no frames or beyond
+// what core/limits.h allows, or a minimum above the maximum is refused, and
+// the instance stays inactive with what it had. A second
 // activation starts from silent filters, as the host expects after a
 // deactivate (a transport jump, a changed rate); the noise words run on.
-bool CLAP_CALL activate(const clap::Plugin* plugin, double sampleRate, std::uint32_t, std::uint32_t maxFrames)
+bool CLAP_CALL activate(const clap::Plugin* plugin, double sampleRate, std::uint32_t minFrames,
+                        std::uint32_t maxFrames)
 {
     Instance* self = instanceOf(plugin);
     if (self == nullptr || self->active.load(std::memory_order_acquire))
         return false;
-    if (!(std::isfinite(sampleRate) && sampleRate > 0.0) || maxFrames == 0)
+    if (!(std::isfinite(sampleRate) && sampleRate > 0.0) || !core::isUsableMaxBlockFrames(maxFrames)
+        || minFrames > maxFrames)
         return false;
     if (self->activatedBefore)
         core::clearStereoFilters(self->effect);
     self->activatedBefore = true;
     self->sampleRate = sampleRate;
-    self->maxFrames = std::min<std::uint32_t>(maxFrames, INT32_MAX); // the core counts frames in an int32
+    self->maxFrames = maxFrames;
     self->active.store(true, std::memory_order_release);
     return true;
 }
@@ -214,7 +224,8 @@ std::int32_t CLAP_CALL process(const clap::Plugin* plugin, const clap::Process* 
         return clap::kProcessError;
 
     // Our ports offer 64-bit samples; a host that takes them up fills data64.
-    core::ParameterValues values = currentValues(*self);
+    const core::ParameterValues start = currentValues(*self);
+    core::ParameterValues values = start;
     unsigned changed = 0;
     if (hasChannels(reinterpret_cast<void* const*>(input.data64))
         && hasChannels(reinterpret_cast<void* const*>(output.data64)))
@@ -225,9 +236,13 @@ std::int32_t CLAP_CALL process(const clap::Plugin* plugin, const clap::Process* 
     else
         return clap::kProcessError;
     output.constant_mask = 0;
-    for (int i = 0; i < core::kParameterCount; ++i)
+    // A value the main thread set meanwhile (a state load) is newer than the
+    // block's events, and stays.
+    for (int i = 0; i < core::kParameterCount; ++i) {
+        float expected = start.value[i];
         if ((changed & (1u << i)) != 0)
-            self->values[i].store(values.value[i], std::memory_order_relaxed);
+            self->values[i].compare_exchange_strong(expected, values.value[i], std::memory_order_relaxed);
+    }
     return clap::kProcessContinue;
 }
 
@@ -295,7 +310,7 @@ bool CLAP_CALL valueToText(const clap::Plugin*, clap::Id id, double value, char*
     if (size < core::kValueTextLength + 1)
         return false;
     char text[core::kValueTextLength + 1];
-    core::formatValue(static_cast<float>(value), text);
+    core::formatValue(core::nearestFloat(value), text);
     std::memcpy(display, text, sizeof text);
     return true;
 }
@@ -320,7 +335,7 @@ void CLAP_CALL flush(const clap::Plugin* plugin, const clap::InputEvents* in, co
     for (std::uint32_t i = 0; i < count; ++i) {
         core::ParameterChange change;
         if (parameterChange(in->get(in, i), change))
-            self->values[change.index].store(change.value, std::memory_order_relaxed);
+            self->values[change.index].store(core::hostValue(change.value, change.index), std::memory_order_relaxed);
     }
 }
 

@@ -1,6 +1,10 @@
 #include "stereo_effect.h"
 
+#include "host_value.h"
+
 #include "engine/float_environment.h"
+
+#include <cmath>
 
 namespace ostrelline::core {
 
@@ -31,6 +35,15 @@ void runSlice(StereoEffect& effect, double sampleRate, const ParameterValues& va
                   to - from);
 }
 
+// A change for no parameter of ours, or to a value that is not a number,
+// leaves the value in force: a NaN from a host would otherwise be what the
+// instance saves into the host's project.
+void apply(const ParameterChange& change, ParameterValues& values)
+{
+    if (isParameterIndex(change.index) && !std::isnan(change.value))
+        values.value[change.index] = hostValue(change.value, change.index);
+}
+
 template <class Sample>
 void processSliced(StereoEffect& effect, double sampleRate, ParameterValues& values, const ParameterChange* changes,
                    std::size_t changeCount, const Sample* const* inputs, Sample* const* outputs, std::int32_t frames)
@@ -40,11 +53,8 @@ void processSliced(StereoEffect& effect, double sampleRate, ParameterValues& val
     std::size_t next = 0;
     while (true) {
         // Everything due at or before this slice's start applies to it.
-        while (next < changeCount && static_cast<std::int64_t>(changes[next].offset) <= done) {
-            if (isParameterIndex(changes[next].index))
-                values.value[changes[next].index] = changes[next].value;
-            ++next;
-        }
+        while (next < changeCount && static_cast<std::int64_t>(changes[next].offset) <= done)
+            apply(changes[next++], values);
         std::int32_t end = frames;
         if (next < changeCount && static_cast<std::int64_t>(changes[next].offset) < frames)
             end = static_cast<std::int32_t>(changes[next].offset);
@@ -56,8 +66,7 @@ void processSliced(StereoEffect& effect, double sampleRate, ParameterValues& val
     }
     // Changes at or past the end hold from the next block on.
     for (; next < changeCount; ++next)
-        if (isParameterIndex(changes[next].index))
-            values.value[changes[next].index] = changes[next].value;
+        apply(changes[next], values);
 }
 
 } // namespace

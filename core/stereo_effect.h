@@ -19,10 +19,14 @@
 
 namespace ostrelline::core {
 
+// The value is the host's own number: the conversion to the float the
+// set-up takes happens inside our floating-point environment, since a host
+// thread's rounding mode would otherwise pick the float on one side of a
+// value that falls between two.
 struct ParameterChange {
     std::uint32_t offset; // frames from the start of the block
     std::uint32_t index;  // parameter index; others are ignored
-    float value;
+    double value;         // the host's; clamped into the published range when it applies
 };
 
 struct StereoEffect {
@@ -45,7 +49,8 @@ void processStereoBlock(StereoEffect& effect, double sampleRate, const Parameter
                         const double* const* inputs, double* const* outputs, std::int32_t frames);
 
 // values holds those in force at the start of the block and, on return, those
-// at its end. The changes are in order of offset; those at one offset apply
+// at its end (hostValue's conversion of each change that applied). A change
+// whose value is not a number is not applied. The changes are in order of offset; those at one offset apply
 // together, and offsets at or past the end apply after the last frame.
 void processStereoSliced(StereoEffect& effect, double sampleRate, ParameterValues& values,
                          const ParameterChange* changes, std::size_t changeCount, const float* const* inputs,

@@ -22,26 +22,13 @@ namespace {
 
 constexpr std::uint32_t kLongest = 4096; // frames of the host's buffers
 
-double anyValue(FuzzInput& input)
-{
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    constexpr double infinity = std::numeric_limits<double>::infinity();
-    static const double special[] = {0.0, 1.0, 0.5, -1.0, 2.0, nan, infinity, -1e300, 1e-320};
-    const std::uint8_t choice = input.take<std::uint8_t>();
-    if (choice < 128)
-        return choice / 127.0;
-    if (choice < 200)
-        return special[choice % (sizeof special / sizeof special[0])];
-    return input.take<double>();
-}
-
 void fillEvents(FuzzInput& input, ClapEventList& events)
 {
     events.clear();
     const std::uint32_t count = input.number() % 80;
     for (std::uint32_t i = 0; i < count && !input.empty(); ++i) {
         if (input.take<std::uint8_t>() < 200) {
-            events.addParamValue(input.number(), input.number(), anyValue(input));
+            events.addParamValue(input.number(), input.number(), input.hostValue());
             continue;
         }
         std::uint64_t record[16] = {};
@@ -146,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 8: {
             std::vector<char> text(input.number() % 16 + 1);
-            params->value_to_text(plugin, input.number(), anyValue(input), text.data(),
+            params->value_to_text(plugin, input.number(), input.hostValue(), text.data(),
                                   static_cast<std::uint32_t>(text.size()));
             if (std::memchr(text.data(), '\0', text.size()) == nullptr)
                 std::abort();

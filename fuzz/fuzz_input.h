@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 class FuzzInput {
 public:
@@ -45,6 +46,21 @@ public:
         if (choice < 200)
             return choice % 40;
         return take<std::uint32_t>();
+    }
+
+    // A parameter value as a host may send it: mostly from 0 to 1, often one
+    // of the numbers that break arithmetic, now and then any double.
+    double hostValue()
+    {
+        constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+        constexpr double infinity = std::numeric_limits<double>::infinity();
+        static const double special[] = {0.0, 1.0, 0.5, -1.0, 2.0, nan, infinity, -1e300, 1e-320};
+        const std::uint8_t choice = take<std::uint8_t>();
+        if (choice < 128)
+            return choice / 127.0;
+        if (choice < 200)
+            return special[choice % (sizeof special / sizeof special[0])];
+        return take<double>();
     }
 
 private:

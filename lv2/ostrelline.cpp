@@ -22,6 +22,7 @@
 #include <lv2/core/lv2.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -47,12 +48,17 @@ Instance& instanceOf(LV2_Handle handle)
 
 // Each instance continues the process's rand() sequence, left word first, as
 // a VST 2 instance does when it is constructed.
+// A rate that is not a positive number is refused: an LV2 instance has its
+// rate for life, so no later call could make it usable. No function here
+// throws, and the one allocation is a nothrow new.
 LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const*)
 {
+    if (!(std::isfinite(sampleRate) && sampleRate > 0.0))
+        return nullptr;
     Instance* instance = new (std::nothrow) Instance;
     if (instance == nullptr)
         return nullptr;
-    instance->sampleRate = sampleRate; // one the set-up cannot use falls back there
+    instance->sampleRate = sampleRate;
     core::seedStereoEffect(instance->effect);
     return instance;
 }

@@ -1,7 +1,9 @@
 #include "controller.h"
 
+#include "host_call.h"
 #include "state_stream.h"
 
+#include "core/host_value.h"
 #include "core/parameters.h"
 #include "core/value_text.h"
 
@@ -28,7 +30,7 @@ public:
     void toString(ParamValue value, String128 text) const SMTG_OVERRIDE
     {
         char ascii[core::kValueTextLength + 1];
-        core::formatValue(static_cast<float>(value), ascii);
+        core::formatValue(core::nearestFloat(value), ascii);
         UString(text, 128).fromAscii(ascii);
     }
 
@@ -56,30 +58,74 @@ FUnknown* Controller::create(void*)
     return static_cast<IEditController*>(new Controller);
 }
 
+// Once only. Out of memory, the controller is left as before the call (no
+// parameters, no host context), for the host to try again or release.
 tresult PLUGIN_API Controller::initialize(FUnknown* context)
 {
+    // The base tells a second call only by its context, which may be null.
+    if (parameters.getParameterCount() > 0)
+        return kResultFalse;
     const tresult result = EditController::initialize(context);
     if (result != kResultOk)
         return result;
-    for (int i = 0; i < core::kParameterCount; ++i) {
-        auto* parameter = new BandParameter(i);
-        parameters.addParameter(parameter);
-    }
-    return kResultOk;
+    const tresult added = hostCall(kOutOfMemory, [&] {
+        // With the room reserved, adding can throw only before the container
+        // takes the parameter, which is then still ours to release.
+        parameters.init(core::kParameterCount);
+        for (int i = 0; i < core::kParameterCount; ++i) {
+            IPtr<BandParameter> parameter(new BandParameter(i), false);
+            parameters.addParameter(parameter);
+            parameter->addRef(); // the container's reference, taken over without counting
+        }
+        return kResultOk;
+    });
+    if (added != kResultOk)
+        EditController::terminate();
+    return added;
 }
 
 // The same bytes the processor restored, in the same forms; a stream the
 // processor would refuse changes nothing here either.
 tresult PLUGIN_API Controller::setComponentState(IBStream* state)
 {
-    core::ParameterValues restored;
-    for (int i = 0; i < core::kParameterCount; ++i)
-        restored.value[i] = static_cast<float>(getParamNormalized(static_cast<ParamID>(i)));
-    if (!readState(state, restored))
-        return kResultFalse;
-    for (int i = 0; i < core::kParameterCount; ++i)
-        setParamNormalized(static_cast<ParamID>(i), restored.value[i]);
-    return kResultOk;
+    return hostCall(kInternalError, [&] {
+        core::ParameterValues restored;
+        for (int i = 0; i < core::kParameterCount; ++i)
+            restored.value[i] = core::nearestFloat(getParamNormalized(static_cast<ParamID>(i)));
+        if (!readState(state, restored))
+            return kResultFalse;
+        for (int i = 0; i < core::kParameterCount; ++i)
+            setParamNormalized(static_cast<ParamID>(i), restored.value[i]);
+        return kResultOk;
+    });
+}
+
+// The SDK looks the index up with a checked access that throws; a host with
+// a stale count, or one asking after terminate, gets the interface's answer.
+tresult PLUGIN_API Controller::getParameterInfo(int32 paramIndex, ParameterInfo& info)
+{
+    if (paramIndex < 0 || paramIndex >= parameters.getParameterCount())
+        return kInvalidArgument;
+    return hostCall(kInternalError, [&] { return EditController::getParameterInfo(paramIndex, info); });
+}
+
+tresult PLUGIN_API Controller::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string)
+{
+    if (string == nullptr)
+        return kInvalidArgument;
+    return hostCall(kInternalError, [&] { return EditController::getParamStringByValue(id, valueNormalized, string); });
+}
+
+tresult PLUGIN_API Controller::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized)
+{
+    if (string == nullptr)
+        return kInvalidArgument;
+    return hostCall(kInternalError, [&] { return EditController::getParamValueByString(id, string, valueNormalized); });
+}
+
+tresult PLUGIN_API Controller::notify(IMessage* message)
+{
+    return refuseMessage(message);
 }
 
 } // namespace ostrelline::vst3

@@ -1,7 +1,10 @@
 #include "processor.h"
 
 #include "class_ids.h"
+#include "host_call.h"
 #include "state_stream.h"
+
+#include "core/limits.h"
 
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
@@ -24,12 +27,6 @@ bool isStereo(SpeakerArrangement arrangement)
     return arrangement == SpeakerArr::kStereo;
 }
 
-// A VST 3 value is normalised, 0 to 1, and so are ours: the same number.
-float valueFromHost(ParamValue value, int index)
-{
-    return core::clampToRange(static_cast<float>(value), core::kParameters[index]);
-}
-
 } // namespace
 
 Processor::Processor() : values{}, effect{}, changes{}, sampleRate(core::kFallbackSampleRate)
@@ -47,15 +44,28 @@ FUnknown* Processor::create(void*)
     return static_cast<IAudioProcessor*>(new Processor);
 }
 
+// Once only. Out of memory, the instance is left as before the call, for the
+// host to try again or release.
 tresult PLUGIN_API Processor::initialize(FUnknown* context)
 {
+    // The base tells a second call only by its context, which may be null.
+    if (!audioInputs.empty() || !audioOutputs.empty())
+        return kResultFalse;
     const tresult result = Component::initialize(context);
     if (result != kResultOk)
         return result;
-    audioInputs.push_back(owned(new AudioBus(STR16("Stereo In"), kMain, BusInfo::kDefaultActive, SpeakerArr::kStereo)));
-    audioOutputs.push_back(
-        owned(new AudioBus(STR16("Stereo Out"), kMain, BusInfo::kDefaultActive, SpeakerArr::kStereo)));
-    return kResultOk;
+    const tresult added = hostCall(kOutOfMemory, [&] {
+        audioInputs.push_back(
+            owned(new AudioBus(STR16("Stereo In"), kMain, BusInfo::kDefaultActive, SpeakerArr::kStereo)));
+        audioOutputs.push_back(
+            owned(new AudioBus(STR16("Stereo Out"), kMain, BusInfo::kDefaultActive, SpeakerArr::kStereo)));
+        return kResultOk;
+    });
+    if (added != kResultOk) {
+        removeAudioBusses();
+        Component::terminate();
+    }
+    return added;
 }
 
 // Hosts deactivate and activate again to start afresh (a new position, a
@@ -70,24 +80,34 @@ tresult PLUGIN_API Processor::setActive(TBool state)
     return Component::setActive(state);
 }
 
+// The host's stream is the only thing here that could throw.
 tresult PLUGIN_API Processor::setState(IBStream* state)
 {
-    core::ParameterValues restored;
-    for (int i = 0; i < core::kParameterCount; ++i)
-        restored.value[i] = values[i].load(std::memory_order_relaxed);
-    if (!readState(state, restored))
-        return kResultFalse;
-    for (int i = 0; i < core::kParameterCount; ++i)
-        values[i].store(restored.value[i], std::memory_order_relaxed);
-    return kResultOk;
+    return hostCall(kInternalError, [&] {
+        core::ParameterValues restored;
+        for (int i = 0; i < core::kParameterCount; ++i)
+            restored.value[i] = values[i].load(std::memory_order_relaxed);
+        if (!readState(state, restored))
+            return kResultFalse;
+        for (int i = 0; i < core::kParameterCount; ++i)
+            values[i].store(restored.value[i], std::memory_order_relaxed);
+        return kResultOk;
+    });
 }
 
 tresult PLUGIN_API Processor::getState(IBStream* state)
 {
-    core::ParameterValues saved;
-    for (int i = 0; i < core::kParameterCount; ++i)
-        saved.value[i] = values[i].load(std::memory_order_relaxed);
-    return writeState(state, saved) ? kResultOk : kResultFalse;
+    return hostCall(kInternalError, [&] {
+        core::ParameterValues saved;
+        for (int i = 0; i < core::kParameterCount; ++i)
+            saved.value[i] = values[i].load(std::memory_order_relaxed);
+        return writeState(state, saved) ? kResultOk : kResultFalse;
+    });
+}
+
+tresult PLUGIN_API Processor::notify(IMessage* message)
+{
+    return refuseMessage(message);
 }
 
 // Exactly one stereo bus each way; anything else leaves the buses as they are.
@@ -114,9 +134,12 @@ tresult PLUGIN_API Processor::canProcessSampleSize(int32 symbolicSampleSize)
     return symbolicSampleSize == kSample32 || symbolicSampleSize == kSample64 ? kResultTrue : kResultFalse;
 }
 
+// A largest block beyond what core/limits.h allows is refused with the rest
+// of the set-up, which stays as it was.
 tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup)
 {
-    if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
+    if (canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue
+        || !core::isUsableMaxBlockFrames(setup.maxSamplesPerBlock))
         return kResultFalse;
     // A rate the set-up cannot use is kept and looked past there
     // (core/block_setup.h), as the VST 2 plug-in does.
@@ -154,7 +177,7 @@ std::size_t Processor::collectChanges(IParameterChanges* queues, int32 frames)
                 offset = std::max(offset, static_cast<int32>(perParameter[index][count - 1].offset));
             const int slot = count == kPointsPerParameter ? count - 1 : count++;
             perParameter[index][slot] = {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(index),
-                                         valueFromHost(value, index)};
+                                         value};
         }
     }
     // Merged by offset; at one offset the order between parameters does not
@@ -184,7 +207,17 @@ void Processor::processBuses(Sample* const* in, Sample* const* out, int32 frames
                               ready ? frames : 0);
 }
 
+// Nothing of ours throws here; the host's queues are called, though, and
+// what they throw stays on this side.
 tresult PLUGIN_API Processor::process(ProcessData& data)
+{
+    return hostCall(kInternalError, [&] {
+        processBlock(data);
+        return kResultOk;
+    });
+}
+
+void Processor::processBlock(ProcessData& data)
 {
     const int32 frames = data.numSamples > 0 ? data.numSamples : 0;
     const std::size_t changeCount = collectChanges(data.inputParameterChanges, frames);
@@ -213,7 +246,6 @@ tresult PLUGIN_API Processor::process(ProcessData& data)
         if (current.value[i] != expected)
             values[i].compare_exchange_strong(expected, current.value[i], std::memory_order_relaxed);
     }
-    return kResultOk;
 }
 
 } // namespace ostrelline::vst3

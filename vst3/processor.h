@@ -20,11 +20,14 @@ public:
     Processor();
     static Steinberg::FUnknown* create(void*);
 
-    // IComponent
+    // IPluginBase, IComponent
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) SMTG_OVERRIDE;
+
+    // IConnectionPoint
+    Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) SMTG_OVERRIDE;
 
     // IAudioProcessor
     Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
@@ -54,6 +57,7 @@ public:
 private:
     // The block's queues as one list sorted by offset; returns its length.
     std::size_t collectChanges(Steinberg::Vst::IParameterChanges* queues, Steinberg::int32 frames);
+    void processBlock(Steinberg::Vst::ProcessData& data);
     // The stereo pair of the main buses (null when the host gave none) with
     // this block's changes.
     template <class Sample>

@@ -6,6 +6,7 @@
 
 #include <cfenv>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -123,6 +124,21 @@ TEST(StereoEffect, AnEmptyBlockAppliesItsChangesAndTouchesNoState)
     EXPECT_EQ(values.value[2], 0.7f);
     EXPECT_EQ(effect.engine.left.noise, 77u);
     EXPECT_EQ(effect.engine.left.upper[0].level, 0.0);
+}
+
+// A host's value is clamped into the range as it applies; one that is not a
+// number, before the block's end or after it, leaves the value in force.
+TEST(StereoEffect, ChangesAreClampedAndANotANumberLeavesTheValueInForce)
+{
+    StereoEffect effect = seeded(5u, 6u);
+    ParameterValues values;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const ParameterChange changes[] = {{0, 0, nan}, {0, 1, -3.0}, {2, 2, 1.0 + 1e-12}, {9, 3, nan}};
+    processStereoSliced(effect, 44100.0, values, changes, std::size(changes), static_cast<const float* const*>(nullptr),
+                        static_cast<float* const*>(nullptr), 0);
+    const float expected[4] = {0.5f, 0.0f, 1.0f, 0.5f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(values.value[i], expected[i]) << i;
 }
 
 TEST(StereoEffect, ClearingSilencesTheFiltersAndKeepsTheWordsRunning)

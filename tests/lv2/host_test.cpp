@@ -226,6 +226,33 @@ TEST(Lv2Host, RunsOfNoFramesAndOfSingleFramesChangeNothingAboutTheSamples)
     expectSameBits(out, expected, "one frame per run, a run of none before each");
 }
 
+// An LV2 instance keeps its rate for life, so one it could never use is
+// refused at instantiation, with nothing drawn from rand(): the next
+// instance plays as the first of a fresh run would.
+TEST(Lv2Host, ARateThatIsNotAPositiveNumberIsRefusedAtInstantiation)
+{
+    ASSERT_TRUE(plugin().loaded()) << plugin().error();
+    const Stereo in = testSignal(300);
+    const Stereo expected = runLv2Whole(in);
+    std::srand(1);
+    for (double rate : {0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+        Lv2Instance refused(plugin(), rate);
+        EXPECT_FALSE(refused) << rate;
+    }
+    Lv2Instance instance(plugin(), kRate);
+    ASSERT_TRUE(instance);
+    float controls[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    for (int i = 0; i < 4; ++i)
+        instance.connect(port(kControlSymbols[i]), &controls[i]);
+    instance.activate();
+    Stereo out(in.left.size());
+    connectAudio(instance, {const_cast<float*>(in.left.data()), const_cast<float*>(in.right.data()), out.left.data(),
+                            out.right.data()});
+    instance.run(static_cast<std::uint32_t>(in.left.size()));
+    expectSameBits(out, expected, "after refused instantiations");
+}
+
 // Hosts must connect every port before running, but an unconnected one is
 // never read: the outputs that are there get silence, and the instance goes
 // on, once wired, as if that run had not happened.

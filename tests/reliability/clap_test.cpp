@@ -171,6 +171,69 @@ TEST(ClapThreads, AStateLoadedOnTheMainThreadTakesEffectAtTheNextBlock)
     EXPECT_EQ(0, std::memcmp(oneThread.data(), twoThreads.data(), oneThread.size() * sizeof(float)));
 }
 
+// A block's events, handed over one by one; as the plug-in asks for the last
+// one, the audio thread waits while the main thread loads a state. So the load
+// lands inside the block, after its start values were read and before its end
+// values are written, every time.
+struct LoadInsideTheBlock {
+    clap::InputEvents record;
+    const clap::InputEvents* events;
+    std::atomic<int> stage{0}; // 1: the audio thread waits, 2: the load is done
+
+    explicit LoadInsideTheBlock(const clap::InputEvents* blockEvents) : record{this, size, get}, events(blockEvents) {}
+
+    static std::uint32_t CLAP_CALL size(const clap::InputEvents* list)
+    {
+        const auto* self = static_cast<LoadInsideTheBlock*>(list->ctx);
+        return self->events->size(self->events);
+    }
+    static const clap::EventHeader* CLAP_CALL get(const clap::InputEvents* list, std::uint32_t index)
+    {
+        auto* self = static_cast<LoadInsideTheBlock*>(list->ctx);
+        if (index + 1 == self->events->size(self->events)) {
+            self->stage.store(1, std::memory_order_release);
+            while (self->stage.load(std::memory_order_acquire) != 2)
+                std::this_thread::yield();
+        }
+        return self->events->get(self->events, index);
+    }
+};
+
+// The load is the host's newest word on every value: the block's events for
+// the same parameters, older than it, must not overwrite it when the block
+// ends. The next block plays the loaded values.
+TEST(ClapThreads, AStateLoadedDuringABlockIsNotUndoneByTheBlocksEvents)
+{
+    ASSERT_TRUE(clapLibrary().loaded()) << clapLibrary().error();
+    constexpr std::uint32_t kFrames = 64;
+    ActiveInstance a(kFrames);
+    const float loaded[4] = {0.125f, 0.875f, 0.25f, 0.75f};
+    std::vector<unsigned char> bytes(16);
+    std::memcpy(bytes.data(), loaded, sizeof loaded); // the state is little-endian, as x86 is
+    ClapEventList events;
+    for (clap::Id id = 0; id < 4; ++id)
+        events.addParamValue(8 * id, id, 0.5 + 0.1 * id);
+    LoadInsideTheBlock handOff(events.record());
+    std::thread mainThread([&] {
+        while (handOff.stage.load(std::memory_order_acquire) != 1)
+            std::this_thread::yield();
+        ClapInputStream stream(bytes);
+        EXPECT_TRUE(a.state->load(a.instance.plugin(), stream.record()));
+        handOff.stage.store(2, std::memory_order_release);
+    });
+    std::vector<float> in(kFrames, 0.25f), outLeft(kFrames), outRight(kFrames);
+    const float* inputs[2] = {in.data(), in.data()};
+    float* outputs[2] = {outLeft.data(), outRight.data()};
+    ClapStereoProcess block(inputs, outputs, kFrames, &handOff.record, nullptr);
+    EXPECT_EQ(a.instance.process(block.record), clap::kProcessContinue);
+    mainThread.join();
+    for (clap::Id id = 0; id < 4; ++id) {
+        double value = -1.0;
+        EXPECT_TRUE(a.params->get_value(a.instance.plugin(), id, &value));
+        EXPECT_EQ(value, loaded[id]) << id;
+    }
+}
+
 // The main thread reads values and texts and saves and loads the state, with
 // no hand-over, while the audio thread processes blocks full of events.
 TEST(ClapThreads, MainThreadCallsRunFreelyBesideProcessing)
@@ -222,18 +285,12 @@ TEST(ClapThreads, MainThreadCallsRunFreelyBesideProcessing)
     EXPECT_GE(rounds.load(), kRounds);
 }
 
-struct Rendered {
-    std::vector<float> floats;
-    std::vector<double> doubles;
-    std::vector<std::string> texts;
-    std::vector<double> parsed;
-    bool controlWordsKept = true;
-};
-
 // One instance seeded alike every time, at two rates, with events in both
 // sample sizes and the texts both ways, on a thread of its own in the given
-// environment. The input is made here, in the default environment.
-Rendered renderIn(const HostEnvironment& environment)
+// environment. The events' values and the texts' fall between two floats, as
+// a host's automation makes them. The input is made here, in the default
+// environment.
+RenderedIn renderIn(const HostEnvironment& environment)
 {
     constexpr std::uint32_t kFrames = 256;
     StereoInBothFormats input = noiseInBothFormats(kFrames, 7);
@@ -243,8 +300,15 @@ Rendered renderIn(const HostEnvironment& environment)
     std::vector<double>& dr = input.rightDouble;
     ClapEventList events[3];
     for (int block = 0; block < 3; ++block)
-        automate(events[block], block, kFrames, 40);
-    Rendered rendered;
+        for (std::uint32_t t = 0, i = 0; t < kFrames; t += 40, ++i)
+            events[block].addParamValue(t, i % 4, betweenFloats(block + static_cast<int>(i), static_cast<int>(i % 4)));
+    double textValues[4];
+    for (int i = 0; i < 4; ++i)
+        textValues[i] = betweenFloats(20 + i, i);
+    ClapEventList flushed;
+    for (clap::Id id = 0; id < 4; ++id)
+        flushed.addParamValue(0, id, betweenFloats(30, static_cast<int>(id)));
+    RenderedIn rendered;
     std::thread thread([&] {
         enterEnvironment(environment);
         const ControlWords host = controlWords();
@@ -277,15 +341,21 @@ Rendered renderIn(const HostEnvironment& environment)
             }
             for (clap::Id id = 0; id < 4; ++id) {
                 double value = 0.0, parsed = -1.0;
-                char text[32] = {};
+                char text[32] = {}, between[32] = {};
                 params->get_value(instance.plugin(), id, &value);
                 params->value_to_text(instance.plugin(), id, value, text, sizeof text);
+                params->value_to_text(instance.plugin(), id, textValues[id], between, sizeof between);
                 params->text_to_value(instance.plugin(), id, text, &parsed);
                 check();
                 rendered.texts.emplace_back(text);
+                rendered.texts.emplace_back(between);
                 rendered.parsed.push_back(parsed);
             }
             instance.deactivate();
+            // Changes while inactive, as a host's flush sends them; their
+            // values are read back at the next rate's blocks.
+            params->flush(instance.plugin(), flushed.record(), nullptr);
+            check();
         }
     });
     thread.join();
@@ -298,20 +368,7 @@ Rendered renderIn(const HostEnvironment& environment)
 TEST(ClapHostEnvironments, EveryHostThreadEnvironmentGivesTheSameBitsAndIsLeftAsItWas)
 {
     ASSERT_TRUE(clapLibrary().loaded()) << clapLibrary().error();
-    const Rendered reference = renderIn(kDefaultEnvironment);
-    ASSERT_TRUE(reference.controlWordsKept);
-    ASSERT_FALSE(reference.floats.empty());
-    for (const HostEnvironment& environment : kHostEnvironments) {
-        SCOPED_TRACE(environment.name);
-        const Rendered rendered = renderIn(environment);
-        EXPECT_TRUE(rendered.controlWordsKept);
-        ASSERT_EQ(rendered.floats.size(), reference.floats.size());
-        ASSERT_EQ(rendered.doubles.size(), reference.doubles.size());
-        EXPECT_EQ(0, std::memcmp(rendered.floats.data(), reference.floats.data(), reference.floats.size() * 4));
-        EXPECT_EQ(0, std::memcmp(rendered.doubles.data(), reference.doubles.data(), reference.doubles.size() * 8));
-        EXPECT_EQ(rendered.texts, reference.texts);
-        EXPECT_EQ(rendered.parsed, reference.parsed);
-    }
+    expectEveryHostEnvironmentLikeTheDefault(renderIn);
 }
 
 } // namespace

@@ -2,8 +2,12 @@
 // them, set and read back by the test hosts.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cfenv>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace reliability {
 
@@ -22,6 +26,15 @@ inline constexpr HostEnvironment kHostEnvironments[] = {
 
 // The default: round to nearest, 64-bit x87 precision.
 inline constexpr HostEnvironment kDefaultEnvironment = {"default", FE_TONEAREST, 3};
+
+// A value as a host's automation sends it: a double that falls between two
+// floats, so that the rounding mode in force decides which of the two it
+// becomes. Made by the caller in the default environment, before the host's
+// thread sets its own.
+inline double betweenFloats(int step, int parameter)
+{
+    return ((step * 7 + parameter * 3) % 17 + 1.0 / 3.0) / 17.0;
+}
 
 struct ControlWords {
     unsigned sse = 0; // MXCSR without its sticky status flags
@@ -52,6 +65,39 @@ inline void enterEnvironment(const HostEnvironment& environment)
     x87 = static_cast<unsigned short>((x87 & ~0x0300u) | (environment.x87Precision << 8));
     __asm__ __volatile__("fldcw %0" : : "m"(x87));
 #endif
+}
+
+// What a host-side render in one environment records: the blocks in each
+// sample size, the texts of values and the values read back from them, and
+// whether the host's control words were as it left them after every call.
+struct RenderedIn {
+    std::vector<float> floats;
+    std::vector<double> doubles;
+    std::vector<std::string> texts;
+    std::vector<double> parsed;
+    bool controlWordsKept = true;
+};
+
+// render(environment) on a thread of its own, in the default environment and
+// in every host environment: the same bits and texts every time, and the
+// host's control words kept.
+template <class Render>
+void expectEveryHostEnvironmentLikeTheDefault(Render render)
+{
+    const RenderedIn reference = render(kDefaultEnvironment);
+    ASSERT_TRUE(reference.controlWordsKept);
+    ASSERT_FALSE(reference.floats.empty());
+    for (const HostEnvironment& environment : kHostEnvironments) {
+        SCOPED_TRACE(environment.name);
+        const RenderedIn rendered = render(environment);
+        EXPECT_TRUE(rendered.controlWordsKept);
+        ASSERT_EQ(rendered.floats.size(), reference.floats.size());
+        ASSERT_EQ(rendered.doubles.size(), reference.doubles.size());
+        EXPECT_EQ(0, std::memcmp(rendered.floats.data(), reference.floats.data(), reference.floats.size() * 4));
+        EXPECT_EQ(0, std::memcmp(rendered.doubles.data(), reference.doubles.data(), reference.doubles.size() * 8));
+        EXPECT_EQ(rendered.texts, reference.texts);
+        EXPECT_EQ(rendered.parsed, reference.parsed);
+    }
 }
 
 } // namespace reliability
