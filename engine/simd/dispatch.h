@@ -3,7 +3,8 @@
 //
 // The choice is made from the processor's features when the library loads:
 // the AVX2 wavefront where the processor and the system support it, the SSE2
-// wavefront on every other x86 processor, the plain loops elsewhere. Tests
+// wavefront on every other x86 processor, the NEON one on every 64-bit ARM
+// processor, the plain loops elsewhere. Tests
 // and benchmarks may select another available path.
 #pragma once
 
@@ -19,9 +20,11 @@ enum class EnginePath {
     plain, // the scalar transcription, the oracle of the others
     sse2,  // 2-wide double vectors
     avx2,  // 4-wide double vectors
+    neon,  // 2-wide double vectors of 64-bit ARM
 };
 
-inline constexpr EnginePath kEnginePaths[] = {EnginePath::plain, EnginePath::sse2, EnginePath::avx2};
+inline constexpr EnginePath kEnginePaths[] = {EnginePath::plain, EnginePath::sse2, EnginePath::avx2,
+                                              EnginePath::neon};
 
 const char* enginePathName(EnginePath path);
 

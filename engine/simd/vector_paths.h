@@ -14,6 +14,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #define OSTRELLINE_X86 1
 #endif
+#if defined(__aarch64__)
+#define OSTRELLINE_NEON 1
+#endif
 
 // The entry points of one instruction set, Set being its name in the
 // functions' names; wavefront.h defines them from the set's lane layouts.
@@ -66,10 +69,15 @@ inline constexpr LaneShape kSse2StereoShape{2, 2, 2, 2};
 inline constexpr LaneShape kSse2MonoShape{2, 1, 2, 2};
 inline constexpr LaneShape kAvx2StereoShape{4, 2, 2, 2};
 inline constexpr LaneShape kAvx2MonoShape{4, 1, 2, 2};
+inline constexpr LaneShape kNeonStereoShape{2, 2, 2, 2};
+inline constexpr LaneShape kNeonMonoShape{2, 1, 2, 2};
 
 #if defined(OSTRELLINE_X86)
 OSTRELLINE_DECLARE_VECTOR_PATHS(Sse2)
 OSTRELLINE_DECLARE_VECTOR_PATHS(Avx2)
+#endif
+#if defined(OSTRELLINE_NEON)
+OSTRELLINE_DECLARE_VECTOR_PATHS(Neon)
 #endif
 
 } // namespace ostrelline

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace ostrelline {
@@ -26,11 +27,15 @@ TEST_F(DispatchTest, ChoosesTheFastestAvailablePathAndTheProcessorSaysWhich)
     EXPECT_TRUE(enginePathAvailable(EnginePath::sse2));
     EXPECT_EQ(enginePathAvailable(EnginePath::avx2), static_cast<bool>(__builtin_cpu_supports("avx2")));
     EXPECT_EQ(bestEnginePath(), __builtin_cpu_supports("avx2") ? EnginePath::avx2 : EnginePath::sse2);
+    EXPECT_FALSE(enginePathAvailable(EnginePath::neon));
+#elif defined(__aarch64__)
+    EXPECT_TRUE(enginePathAvailable(EnginePath::neon));
+    EXPECT_EQ(bestEnginePath(), EnginePath::neon);
 #else
     EXPECT_EQ(bestEnginePath(), EnginePath::plain);
 #endif
     EXPECT_EQ(enginePath(), bestEnginePath());
-    EXPECT_FALSE(enginePathAvailable(static_cast<EnginePath>(3)));
+    EXPECT_FALSE(enginePathAvailable(static_cast<EnginePath>(std::size(kEnginePaths))));
 }
 
 // processStereo and processChannel follow the selection, and every selection

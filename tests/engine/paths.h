@@ -43,6 +43,10 @@ inline std::vector<EnginePathUnderTest> fastPaths()
         paths.push_back(
             {"avx2", processStereoAvx2, processStereoAvx2, processChannelAvx2, ditherToFloatAvx2, ditherFactorsAvx2});
 #endif
+#if defined(OSTRELLINE_NEON)
+    paths.push_back(
+        {"neon", processStereoNeon, processStereoNeon, processChannelNeon, ditherToFloatNeon, ditherFactorsNeon});
+#endif
     return paths;
 }
 
