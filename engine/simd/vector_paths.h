@@ -69,6 +69,12 @@ inline constexpr LaneShape kSse2StereoShape{2, 2, 2, 2};
 inline constexpr LaneShape kSse2MonoShape{2, 1, 2, 2};
 inline constexpr LaneShape kAvx2StereoShape{4, 2, 2, 2};
 inline constexpr LaneShape kAvx2MonoShape{4, 1, 2, 2};
+// No ARM core is here to time; the shape is the one LLVM's scheduling models
+// of the cores it is for (Cortex-A57's, which it also uses for A72, A76 and
+// Neoverse N1, and TSV110's, whose two vector pipes are 128 bits wide like
+// A76's) put at the vector pipes' bound: two vectors per group with a skew
+// of one to three steps. Four vectors per group spill a quarter of their
+// values even with 32 registers and win nothing; eight spill half.
 inline constexpr LaneShape kNeonStereoShape{2, 2, 2, 2};
 inline constexpr LaneShape kNeonMonoShape{2, 1, 2, 2};
 
