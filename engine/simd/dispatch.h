@@ -23,8 +23,7 @@ enum class EnginePath {
     neon,  // 2-wide double vectors of 64-bit ARM
 };
 
-inline constexpr EnginePath kEnginePaths[] = {EnginePath::plain, EnginePath::sse2, EnginePath::avx2,
-                                              EnginePath::neon};
+inline constexpr EnginePath kEnginePaths[] = {EnginePath::plain, EnginePath::sse2, EnginePath::avx2, EnginePath::neon};
 
 const char* enginePathName(EnginePath path);
 

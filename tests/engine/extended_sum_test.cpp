@@ -86,8 +86,9 @@ TEST(ExtendedSum, MatchesTheX87UnitOnSamplesAtFloatsRoundingPointsAndFarExponent
             x = std::ldexp(static_cast<double>(random() % (1u << 20)), -1074 + static_cast<int>(random() % 8));
             break;
         default:
-            x = (random() % 2 ? -1.0 : 1.0) * std::ldexp(1.0 + std::ldexp(static_cast<double>(random() % 64), -52),
-                                                       static_cast<int>(random() % 300) - 150);
+            x = (random() % 2 ? -1.0 : 1.0)
+                * std::ldexp(1.0 + std::ldexp(static_cast<double>(random() % 64), -52),
+                             static_cast<int>(random() % 300) - 150);
             break;
         }
         if (random() % 2)
@@ -100,8 +101,8 @@ TEST(ExtendedSum, MatchesTheX87UnitOnSamplesAtFloatsRoundingPointsAndFarExponent
         // The extended sum itself, before the two roundings that hide most of its faults.
         const long double t = static_cast<long double>(centred) * 3.553e-44L * static_cast<long double>(power);
         const ExtendedValue product = extended::product(extended::fromDouble(centred), kDitherScaleX87);
-        const ExtendedValue y = extended::sum(extended::fromDouble(x), {product.negative, product.significand,
-                                                                       product.exponent + std::ilogb(power)});
+        const ExtendedValue y = extended::sum(
+            extended::fromDouble(x), {product.negative, product.significand, product.exponent + std::ilogb(power)});
         const long double ours = std::ldexp(static_cast<long double>(y.significand), y.exponent);
         ASSERT_EQ(y.negative ? -ours : ours, static_cast<long double>(x) + t)
             << std::hexfloat << x << " word " << word << " exponent " << exponent;
