@@ -19,7 +19,10 @@
 #                            (C:\Program Files (x86) for a 32-bit build)
 #     [ARCHIVE name]         the archive it ships in; the default is the
 #                            platform's (linux-x86_64, windows)
-#     [NOTE text])           a line for the archive's INSTALL.txt
+#     [NOTE text]            a line for the archive's INSTALL.txt
+#     [SHARED_BUNDLE])       one bundle holds every architecture of the
+#                            system: each archive of the system carries it
+#                            with every architecture's folder
 #
 # A component installed without such a call still ships in the platform's
 # archive, but scripts/install cannot place it; configuring says so.
@@ -31,7 +34,7 @@ else()
 endif()
 
 function(ostrelline_ship component)
-    cmake_parse_arguments(ARG "" "TITLE;FOLDER;SYSTEM_FOLDER;PREFIX_FOLDER;WINDOWS_FOLDER;ARCHIVE;NOTE" "" ${ARGN})
+    cmake_parse_arguments(ARG "SHARED_BUNDLE" "TITLE;FOLDER;SYSTEM_FOLDER;PREFIX_FOLDER;WINDOWS_FOLDER;ARCHIVE;NOTE" "" ${ARGN})
     if(NOT ARG_TITLE)
         message(FATAL_ERROR "ostrelline_ship(${component}): TITLE is missing")
     endif()
@@ -45,6 +48,9 @@ function(ostrelline_ship component)
         string(REPLACE "\"" "\\\"" value "${value}")
         string(JSON entry SET "${entry}" ${name} "\"${value}\"")
     endforeach()
+    if(ARG_SHARED_BUNDLE)
+        string(JSON entry SET "${entry}" shared_bundle true)
+    endif()
     set_property(GLOBAL PROPERTY OSTRELLINE_SHIP_${component} "${entry}")
 endfunction()
 

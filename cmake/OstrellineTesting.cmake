@@ -23,3 +23,14 @@ function(ostrelline_add_test name)
         DISCOVERY_TIMEOUT 120
         PROPERTIES TIMEOUT 600)
 endfunction()
+
+# Debian's third-party hosts and tools here (Ardour's and qtractor's scanners,
+# lv2apply, jalv, ZamEQ2's CLAP) are programs and libraries of the build
+# machine: they load the plug-ins of a native build only. A cross build's
+# tests check the same files through our own hosts, built for its target
+# (with lilv for its architecture for LV2).
+if(CMAKE_CROSSCOMPILING)
+    set(OSTRELLINE_NATIVE_HOSTS OFF)
+else()
+    set(OSTRELLINE_NATIVE_HOSTS ON)
+endif()

@@ -12,9 +12,16 @@
 // (the guard keeps subnormals out anyway), and puts the host's exact control
 // words back when it ends. Meant for whole blocks and set-ups, never per
 // sample: the loads of the control registers cost a few dozen cycles.
+//
+// On 64-bit ARM the one control register is FPCR, and a host may have set its
+// rounding mode or flush-to-zero (some audio hosts do, for speed): the scope
+// sets round to nearest, no flush-to-zero, NaNs propagated rather than made
+// default, and no exception traps, the same arithmetic as on x86.
 #pragma once
 
-#if !(defined(__x86_64__) || defined(__i386__))
+#if defined(__aarch64__)
+#include <cstdint>
+#elif !(defined(__x86_64__) || defined(__i386__))
 #include <cfenv>
 #endif
 
@@ -59,6 +66,40 @@ private:
     unsigned short hostX87_ = 0;
     bool changedSse_ = false;
     bool changedX87_ = false;
+};
+
+#elif defined(__aarch64__)
+
+class FloatEnvironmentScope {
+public:
+    // The FPCR fields that change results or raise traps, all zero in ours:
+    // FIZ, AH and NEP (bits 0-2, the alternative floating-point behaviour),
+    // the trap enables (8-12, 15), FZ16 (19), the rounding mode (22-23,
+    // zero is to nearest), FZ (24) and DN (25).
+    static constexpr std::uint64_t kFpcrControlMask =
+        0x7u | (0x1Fu << 8) | (1u << 15) | (1u << 19) | (0x3u << 22) | (1u << 24) | (1u << 25);
+
+    FloatEnvironmentScope()
+    {
+        __asm__ __volatile__("mrs %0, fpcr" : "=r"(hostFpcr_) : : "memory");
+        const std::uint64_t ours = hostFpcr_ & ~kFpcrControlMask;
+        changed_ = ours != hostFpcr_;
+        if (changed_)
+            __asm__ __volatile__("msr fpcr, %0" : : "r"(ours) : "memory");
+    }
+
+    ~FloatEnvironmentScope()
+    {
+        if (changed_)
+            __asm__ __volatile__("msr fpcr, %0" : : "r"(hostFpcr_) : "memory");
+    }
+
+    FloatEnvironmentScope(const FloatEnvironmentScope&) = delete;
+    FloatEnvironmentScope& operator=(const FloatEnvironmentScope&) = delete;
+
+private:
+    std::uint64_t hostFpcr_ = 0;
+    bool changed_ = false;
 };
 
 #else

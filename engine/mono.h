@@ -8,7 +8,9 @@
 
 #include "cascade.h"
 #include "coefficients.h"
+#include "extended_sum.h"
 
+#include <cfloat>
 #include <cstdint>
 
 namespace ostrelline {
@@ -20,16 +22,20 @@ inline constexpr long double kDitherScaleExtended = 3.553e-44L;
 void resetChannel(ChannelState& state);
 
 // x plus its dither, formed in long double (an 80-bit x87 value on x86 Linux
-// and Windows; where long double is double this is the double arithmetic),
-// rounded to double and then to float. Takes the dither's two factors that
+// and Windows; where long double is another format, the same arithmetic in
+// integers, extended_sum.h), rounded to double and then to float. Takes the dither's two factors that
 // double holds exactly: centredWord and ditherPower (noise.h). Inline so
 // that the vector paths' exits use this very definition.
 inline float extendedDitherSum(double x, double centred, double power)
 {
+#if LDBL_MANT_DIG != 64 && defined(OSTRELLINE_HAS_EXTENDED_SUM)
+    return x87DitherSum(x, centred, power);
+#else
     long double t = static_cast<long double>(centred) * kDitherScaleExtended;
     t = t * static_cast<long double>(power);
     const long double y = static_cast<long double>(x) + t;
     return static_cast<float>(static_cast<double>(y));
+#endif
 }
 
 // The word is this frame's, already stepped.

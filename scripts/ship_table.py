@@ -5,6 +5,7 @@ cmake --install into a folder, with the list of files that made."""
 
 import json
 import os
+import platform
 import subprocess
 import sys
 from pathlib import Path
@@ -39,6 +40,25 @@ def placement(entry, prefix):
     if entry.get("prefix_folder"):
         return Path(prefix) / entry["prefix_folder"]
     return None
+
+
+def machine_platform():
+    """The platform of the Linux builds this machine runs natively."""
+    return f"linux-{platform.machine()}"
+
+
+def system_of(platform_key):
+    """linux or windows: what the archives of one system have in common."""
+    return platform_key.split("-")[0]
+
+
+def archives_of(tree, entry, trees):
+    """The archives a component of this tree ships in: its own, and for a
+    bundle shared by every architecture, each archive of the same system
+    among the trees, so each carries every architecture's folder."""
+    if not entry.get("shared_bundle"):
+        return [entry["archive"]]
+    return sorted({t.platform for t in trees if system_of(t.platform) == system_of(tree.platform)})
 
 
 class Tree:

@@ -83,6 +83,13 @@ bool detectAvailable(EnginePath path)
     case EnginePath::avx512:
         return false;
 #endif
+    // Advanced SIMD is part of every aarch64 processor.
+    case EnginePath::neon:
+#if defined(OSTRELLINE_NEON)
+        return true;
+#else
+        return false;
+#endif
     }
     return false;
 }
@@ -135,6 +142,8 @@ const char* enginePathName(EnginePath path)
         return "avx2";
     case EnginePath::avx512:
         return "avx512";
+    case EnginePath::neon:
+        return "neon";
     }
     return "?";
 }
@@ -183,6 +192,10 @@ void stereoOn(EnginePath path, StereoState& state, const EqCoefficients& coeffic
     case EnginePath::sse2:
         return processStereoSse2(state, coefficients, inLeft, inRight, outLeft, outRight, frames);
 #endif
+#if defined(OSTRELLINE_NEON)
+    case EnginePath::neon:
+        return processStereoNeon(state, coefficients, inLeft, inRight, outLeft, outRight, frames);
+#endif
     default:
         return processStereoPlain(state, coefficients, inLeft, inRight, outLeft, outRight, frames);
     }
@@ -215,6 +228,10 @@ void processChannelOn(EnginePath path, ChannelState& state, const EqCoefficients
         return processChannelAvx2(state, coefficients, source, destination, frames, stride);
     case EnginePath::sse2:
         return processChannelSse2(state, coefficients, source, destination, frames, stride);
+#endif
+#if defined(OSTRELLINE_NEON)
+    case EnginePath::neon:
+        return processChannelNeon(state, coefficients, source, destination, frames, stride);
 #endif
     default:
         return processChannelPlain(state, coefficients, source, destination, frames, stride);

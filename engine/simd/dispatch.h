@@ -4,7 +4,8 @@
 // The choice is made from the processor's features when the library loads:
 // the AVX-512 wavefront where the processor and the system support it (in
 // 64-bit builds), else the AVX2 one where they support that, the SSE2
-// wavefront on every other x86 processor, the plain loops elsewhere. Tests
+// wavefront on every other x86 processor, the NEON one on every 64-bit ARM
+// processor, the plain loops elsewhere. Tests
 // and benchmarks may select another available path.
 #pragma once
 
@@ -21,10 +22,11 @@ enum class EnginePath {
     sse2,   // 2-wide double vectors
     avx2,   // 4-wide double vectors
     avx512, // 8-wide double vectors, 64-bit builds
+    neon,   // 2-wide double vectors of 64-bit ARM
 };
 
 inline constexpr EnginePath kEnginePaths[] = {EnginePath::plain, EnginePath::sse2, EnginePath::avx2,
-                                              EnginePath::avx512};
+                                              EnginePath::avx512, EnginePath::neon};
 
 const char* enginePathName(EnginePath path);
 

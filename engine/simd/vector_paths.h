@@ -18,6 +18,9 @@
 #if defined(__x86_64__)
 #define OSTRELLINE_X86_64 1
 #endif
+#if defined(__aarch64__)
+#define OSTRELLINE_NEON 1
+#endif
 
 // The entry points of one instruction set, Set being its name in the
 // functions' names; wavefront.h defines them from the set's lane layouts.
@@ -80,6 +83,14 @@ inline constexpr LaneShape kAvx2MonoShape{4, 1, 2, 2};
 // spread over three steps) was faster there than two, four or one.
 inline constexpr LaneShape kAvx512StereoShape{8, 2, 2, 2};
 inline constexpr LaneShape kAvx512MonoShape{8, 1, 1, 3};
+// No ARM core is here to time; the shape is the one LLVM's scheduling models
+// of the cores it is for (Cortex-A57's, which it also uses for A72, A76 and
+// Neoverse N1, and TSV110's, whose two vector pipes are 128 bits wide like
+// A76's) put at the vector pipes' bound: two vectors per group with a skew
+// of one to three steps. Four vectors per group spill a quarter of their
+// values even with 32 registers and win nothing; eight spill half.
+inline constexpr LaneShape kNeonStereoShape{2, 2, 2, 2};
+inline constexpr LaneShape kNeonMonoShape{2, 1, 2, 2};
 
 #if defined(OSTRELLINE_X86)
 OSTRELLINE_DECLARE_VECTOR_PATHS(Sse2)
@@ -87,6 +98,9 @@ OSTRELLINE_DECLARE_VECTOR_PATHS(Avx2)
 #endif
 #if defined(OSTRELLINE_X86_64)
 OSTRELLINE_DECLARE_VECTOR_PATHS(Avx512)
+#endif
+#if defined(OSTRELLINE_NEON)
+OSTRELLINE_DECLARE_VECTOR_PATHS(Neon)
 #endif
 
 } // namespace ostrelline

@@ -31,6 +31,10 @@ TEST_F(DispatchTest, ChoosesTheFastestAvailablePathAndTheProcessorSaysWhich)
     EXPECT_EQ(bestEnginePath(), testing::processorRunsAvx512()   ? EnginePath::avx512
                                 : __builtin_cpu_supports("avx2") ? EnginePath::avx2
                                                                  : EnginePath::sse2);
+    EXPECT_FALSE(enginePathAvailable(EnginePath::neon));
+#elif defined(__aarch64__)
+    EXPECT_TRUE(enginePathAvailable(EnginePath::neon));
+    EXPECT_EQ(bestEnginePath(), EnginePath::neon);
 #else
     EXPECT_EQ(bestEnginePath(), EnginePath::plain);
 #endif

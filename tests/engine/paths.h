@@ -60,6 +60,10 @@ inline std::vector<EnginePathUnderTest> fastPaths()
         paths.push_back({"avx512", processStereoAvx512, processStereoAvx512, processChannelAvx512, ditherToFloatAvx512,
                          ditherFactorsAvx512});
 #endif
+#if defined(OSTRELLINE_NEON)
+    paths.push_back(
+        {"neon", processStereoNeon, processStereoNeon, processChannelNeon, ditherToFloatNeon, ditherFactorsNeon});
+#endif
     return paths;
 }
 

@@ -126,6 +126,8 @@ TEST(Lv2Tools, Lv2InfoListsTheEqualiserAndItsPorts)
 // default it keeps: the VST 2 render gets the values those become.
 TEST(Lv2Tools, Lv2ApplyRendersLikeTheVst2PluginInBlocksOfOneFrame)
 {
+    if (!OSTRELLINE_NATIVE_HOSTS)
+        GTEST_SKIP() << "lv2apply is a program of the build machine: it cannot load a cross build's plug-in";
     tooltest::ScratchFolder dir;
     tooltest::Sound in;
     in.channels = 2;

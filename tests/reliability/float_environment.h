@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,14 +16,27 @@ struct HostEnvironment {
     const char* name;
     int rounding;                // FE_TONEAREST, FE_TOWARDZERO, ...
     unsigned short x87Precision; // the precision-control field: 0 (24-bit), 2 (53-bit), 3 (64-bit)
+    bool flushToZero = false;    // FPCR's FZ on 64-bit ARM
 };
 
+#if defined(__aarch64__)
+// Every rounding mode, and flush-to-zero, which hosts set for speed, alone
+// and with a directed rounding.
+inline constexpr HostEnvironment kHostEnvironments[] = {
+    {"flush-to-zero", FE_TONEAREST, 3, true},
+    {"toward-zero", FE_TOWARDZERO, 3},
+    {"upward", FE_UPWARD, 3},
+    {"downward", FE_DOWNWARD, 3},
+    {"downward-flush-to-zero", FE_DOWNWARD, 3, true},
+};
+#else
 // What a fresh Windows thread has (53-bit x87), what some hosts set, and
 // every rounding mode at 64-bit precision.
 inline constexpr HostEnvironment kHostEnvironments[] = {
     {"x87-53-bit", FE_TONEAREST, 2}, {"x87-24-bit", FE_TONEAREST, 0}, {"toward-zero", FE_TOWARDZERO, 3},
     {"upward", FE_UPWARD, 3},        {"downward", FE_DOWNWARD, 3},    {"53-bit-toward-zero", FE_TOWARDZERO, 2},
 };
+#endif
 
 // The default: round to nearest, 64-bit x87 precision.
 inline constexpr HostEnvironment kDefaultEnvironment = {"default", FE_TONEAREST, 3};
@@ -39,8 +53,16 @@ inline double betweenFloats(int step, int parameter)
 struct ControlWords {
     unsigned sse = 0; // MXCSR without its sticky status flags
     unsigned short x87 = 0;
-    bool operator==(const ControlWords& other) const { return sse == other.sse && x87 == other.x87; }
+    std::uint64_t fpcr = 0;
+    bool operator==(const ControlWords& other) const
+    {
+        return sse == other.sse && x87 == other.x87 && fpcr == other.fpcr;
+    }
 };
+
+#if defined(__aarch64__)
+constexpr std::uint64_t kFpcrFlushToZero = 1u << 24;
+#endif
 
 inline ControlWords controlWords()
 {
@@ -49,6 +71,8 @@ inline ControlWords controlWords()
     __asm__ __volatile__("stmxcsr %0" : "=m"(words.sse));
     __asm__ __volatile__("fnstcw %0" : "=m"(words.x87));
     words.sse &= ~0x3Fu;
+#elif defined(__aarch64__)
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(words.fpcr));
 #else
     words.sse = static_cast<unsigned>(std::fegetround());
 #endif
@@ -64,6 +88,11 @@ inline void enterEnvironment(const HostEnvironment& environment)
     __asm__ __volatile__("fnstcw %0" : "=m"(x87));
     x87 = static_cast<unsigned short>((x87 & ~0x0300u) | (environment.x87Precision << 8));
     __asm__ __volatile__("fldcw %0" : : "m"(x87));
+#elif defined(__aarch64__)
+    std::uint64_t fpcr;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
+    fpcr = environment.flushToZero ? fpcr | kFpcrFlushToZero : fpcr & ~kFpcrFlushToZero;
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
 #endif
 }
 

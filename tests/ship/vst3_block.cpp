@@ -15,6 +15,8 @@ std::string moduleInBundle(const std::string& bundle)
     return bundle + "/Contents/x86_64-win/" + stem + ".vst3";
 #elif defined(_WIN32)
     return bundle + "/Contents/x86-win/" + stem + ".vst3";
+#elif defined(__aarch64__)
+    return bundle + "/Contents/aarch64-linux/" + stem + ".so";
 #else
     return bundle + "/Contents/x86_64-linux/" + stem + ".so";
 #endif

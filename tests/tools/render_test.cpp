@@ -569,7 +569,7 @@ TEST(Render, ABatchRendersEveryGoodFileInOrderAndListsTheOneThatFailed)
     EXPECT_EQ(dir.entries().size(), 6u) << "no partial file is left";
 
     // On a terminal (script gives the tool one) a bar follows the whole batch.
-    const std::string command = std::string(OSTRELLINE_TOOL) + " render " + inputs[0] + " " + inputs[1] + " -o "
+    const std::string command = tooltest::toolCommandLine() + " render " + inputs[0] + " " + inputs[1] + " -o "
                                 + dir.file("out") + " --plugin " + FAKE_NORMAL;
     const tooltest::RunResult terminal = runProgram("script", {"-q", "-c", command, "/dev/null"});
     ASSERT_EQ(terminal.status, 0) << terminal.out;

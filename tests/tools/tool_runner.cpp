@@ -51,7 +51,18 @@ void removeTree(const std::string& path)
 
 RunResult runTool(const std::vector<std::string>& arguments, const std::string& standardInput)
 {
-    return runProgram(OSTRELLINE_TOOL, arguments, standardInput);
+    const std::string emulator = OSTRELLINE_TOOL_EMULATOR;
+    if (emulator.empty())
+        return runProgram(OSTRELLINE_TOOL, arguments, standardInput);
+    std::vector<std::string> emulated{OSTRELLINE_TOOL};
+    emulated.insert(emulated.end(), arguments.begin(), arguments.end());
+    return runProgram(emulator, emulated, standardInput);
+}
+
+std::string toolCommandLine()
+{
+    const std::string emulator = OSTRELLINE_TOOL_EMULATOR;
+    return emulator.empty() ? std::string(OSTRELLINE_TOOL) : emulator + " " + OSTRELLINE_TOOL;
 }
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,

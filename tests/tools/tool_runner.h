@@ -19,6 +19,8 @@ struct RunResult {
 // No shell: the arguments go to the program as given. Standard input comes
 // from the file (or FIFO) named.
 RunResult runTool(const std::vector<std::string>& arguments, const std::string& standardInput = "/dev/null");
+// The tool as a shell runs it: its path, behind the emulator in a cross build.
+std::string toolCommandLine();
 // The same for another program, such as a third-party host, by its path or
 // by a name found on the PATH.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& arguments,

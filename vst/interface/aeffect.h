@@ -70,7 +70,7 @@ struct AEffect {
 };
 #pragma pack(pop)
 
-#if defined(_WIN64) || defined(__x86_64__)
+#if defined(_WIN64) || defined(__x86_64__) || defined(__aarch64__)
 static_assert(sizeof(void*) == 8);
 static_assert(offsetof(AEffect, magic) == 0);
 static_assert(offsetof(AEffect, dispatcher) == 8);
