@@ -105,16 +105,37 @@ std::vector<std::string> bashWords(const std::string& line)
     return words;
 }
 
+// The folder whose ostrelline the completion runs: the built tool's own, or
+// in a cross build one with a script of that name that runs the tool under
+// the emulator.
+std::string toolFolder()
+{
+    const std::string tool = OSTRELLINE_TOOL;
+    const std::vector<std::string> words = toolInvocation(tool);
+    if (words.size() == 1)
+        return tool.substr(0, tool.rfind('/'));
+    static const ScratchFolder wrapper;
+    const std::string script = wrapper.file("ostrelline");
+    if (!exists(script)) {
+        std::string text = "#!/bin/sh\nexec";
+        for (const std::string& word : words)
+            text += " '" + word + "'";
+        text += " \"$@\"\n";
+        writeBytes(script, std::vector<unsigned char>(text.begin(), text.end()));
+        EXPECT_EQ(runProgram("chmod", {"755", script}).status, 0);
+    }
+    return wrapper.path();
+}
+
 // What the completion offers at the end of the line, sorted, typed in the
 // folder given.
 std::vector<std::string> complete(const std::string& line, const std::string& folder = "/")
 {
-    const std::string tool = OSTRELLINE_TOOL;
     const std::string script = "cd \"$2\" || exit 1; source \"$1\"; PATH=\"$3:$PATH\"; COMP_LINE=$4;"
                                " COMP_POINT=${#4}; shift 4; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1));"
                                " _ostrelline; printf '%s\\n' \"${COMPREPLY[@]}\"";
     std::vector<std::string> arguments = {"--norc", "-c", script, "bash", OSTRELLINE_COMPLETION, folder,
-                                          tool.substr(0, tool.rfind('/')), line};
+                                          toolFolder(), line};
     for (const std::string& word : bashWords(line))
         arguments.push_back(word);
     const RunResult run = runProgram("bash", arguments);

@@ -612,8 +612,15 @@ TEST(OstrellineThroughTheTool, TheToolFindsThePluginOfItsInstallAndSaysWhich)
     for (const std::string& tool : {prefixTool, userTool})
         ASSERT_EQ(runProgram("cp", {OSTRELLINE_TOOL, tool}).status, 0);
     const std::vector<unsigned char> plugin = readBytes(kPlugin);
+    const auto withHome = [](const std::string& home, const std::string& tool) {
+        std::vector<std::string> words{"HOME=" + home};
+        for (const std::string& word : toolInvocation(tool))
+            words.push_back(word);
+        words.push_back("info");
+        return words;
+    };
     const auto loaded = [&](const std::string& tool) {
-        const RunResult run = runProgram("env", {"HOME=" + home, tool, "info"});
+        const RunResult run = runProgram("env", withHome(home, tool));
         EXPECT_EQ(run.status, 0) << tool << "\n" << run.err;
         const std::vector<std::string> out = lines(run.out);
         const std::string label = "  loaded      ";
@@ -631,7 +638,7 @@ TEST(OstrellineThroughTheTool, TheToolFindsThePluginOfItsInstallAndSaysWhich)
     // that has one installed finds that instead.
     if (exists("/usr/local/lib/vst/Ostrelline.so") || exists("/usr/lib/vst/Ostrelline.so"))
         return;
-    const RunResult none = runProgram("env", {"HOME=" + dir.file("nowhere"), userTool, "info"});
+    const RunResult none = runProgram("env", withHome(dir.file("nowhere"), userTool));
     EXPECT_EQ(none.status, 2);
     EXPECT_EQ(none.err, "ostrelline: Ostrelline.so: not found in " + dir.file("local/bin/") + ", "
                             + dir.file("local/lib/vst/") + ", " + dir.file("nowhere/.vst/")

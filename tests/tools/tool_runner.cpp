@@ -49,14 +49,21 @@ void removeTree(const std::string& path)
 
 } // namespace
 
-RunResult runTool(const std::vector<std::string>& arguments, const std::string& standardInput)
+std::vector<std::string> toolInvocation(const std::string& tool)
 {
     const std::string emulator = OSTRELLINE_TOOL_EMULATOR;
     if (emulator.empty())
-        return runProgram(OSTRELLINE_TOOL, arguments, standardInput);
-    std::vector<std::string> emulated{OSTRELLINE_TOOL};
-    emulated.insert(emulated.end(), arguments.begin(), arguments.end());
-    return runProgram(emulator, emulated, standardInput);
+        return {tool};
+    return {emulator, tool};
+}
+
+RunResult runTool(const std::vector<std::string>& arguments, const std::string& standardInput)
+{
+    std::vector<std::string> command = toolInvocation(OSTRELLINE_TOOL);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const std::string program = command.front();
+    command.erase(command.begin());
+    return runProgram(program, command, standardInput);
 }
 
 std::string toolCommandLine()

@@ -19,6 +19,9 @@ struct RunResult {
 // No shell: the arguments go to the program as given. Standard input comes
 // from the file (or FIFO) named.
 RunResult runTool(const std::vector<std::string>& arguments, const std::string& standardInput = "/dev/null");
+// The words that run a tool binary at this path (a copy of the built one,
+// say): the path itself, behind the emulator in a cross build.
+std::vector<std::string> toolInvocation(const std::string& tool);
 // The tool as a shell runs it: its path, behind the emulator in a cross build.
 std::string toolCommandLine();
 // The same for another program, such as a third-party host, by its path or
