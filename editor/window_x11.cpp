@@ -56,7 +56,9 @@ void putFrame(Editor& editor)
         return;
     XPutImage(editor.display, editor.window, editor.gc, editor.image, 0, 0, 0, 0, editor.view.width,
               editor.view.height);
-    XFlush(editor.display);
+    // Once per frame drawn, never when idle: when this returns the frame is
+    // on the screen, for whatever reads it next.
+    XSync(editor.display, False);
 }
 
 void adoptSize(Editor& editor, std::uint32_t width, std::uint32_t height)
