@@ -151,6 +151,10 @@ Editor* openEditor(EditorHost& host, std::uintptr_t parent, std::uint32_t width,
     editor->window = XCreateSimpleWindow(display, under, 0, 0, editor->view.width, editor->view.height, 0, 0,
                                          BlackPixel(display, screen));
     XSelectInput(display, editor->window, kEventMask);
+    // A name a tester (xdotool, xwininfo) can find the window by.
+    char name[] = "ostrelline-editor", className[] = "Ostrelline";
+    XClassHint hint{name, className};
+    XSetClassHint(display, editor->window, &hint);
     editor->gc = XCreateGC(display, editor->window, 0, nullptr);
     XSync(display, False);
     XSetErrorHandler(hostHandler);
