@@ -9,29 +9,8 @@
 
 #include <sstream>
 #include <string>
-#include <vector>
 
 using tooltest::runTool;
-
-namespace {
-
-std::vector<std::vector<double>> readCsv(const std::string& path)
-{
-    const std::vector<unsigned char> bytes = tooltest::readBytes(path);
-    std::vector<std::vector<double>> rows;
-    const std::vector<std::string> text = tooltest::lines(std::string(bytes.begin(), bytes.end()));
-    for (std::size_t i = 1; i < text.size(); ++i) { // past the header
-        std::vector<double> row;
-        std::stringstream fields(text[i]);
-        std::string field;
-        while (std::getline(fields, field, ','))
-            row.push_back(std::stod(field));
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-} // namespace
 
 TEST(EditorCurve, AgreesWithTheCommandLineHostsMeasurementWithinFiveHundredthsOfADecibelAtEveryPoint)
 {
@@ -52,7 +31,7 @@ TEST(EditorCurve, AgreesWithTheCommandLineHostsMeasurementWithinFiveHundredthsOf
         const tooltest::RunResult run = runTool({"response", "--rate", std::to_string(static_cast<int>(c.rate)),
                                                  "--set", set.str(), "-o", dir.file("r.csv")});
         ASSERT_EQ(run.status, 0) << run.err;
-        const auto rows = readCsv(dir.file("r.csv"));
+        const auto rows = tooltest::readCsv(dir.file("r.csv"));
         const ostrelline::editor::ResponseCurve curve = ostrelline::editor::responseCurve(c.values, c.rate);
         ASSERT_EQ(rows.size(), curve.frequencies.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {

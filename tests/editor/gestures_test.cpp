@@ -1,6 +1,8 @@
 // What the pointer does to the parameters, through a host that records what
 // it is asked: each gesture is one begin, its values, one end, on the band
 // drawn where the pointer is.
+#include "recording_host.h"
+
 #include "editor/gestures.h"
 #include "editor/layout.h"
 
@@ -16,19 +18,7 @@ using namespace ostrelline::editor;
 
 namespace {
 
-struct RecordingHost final : EditorHost {
-    float values[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-    std::vector<std::string> calls;
-
-    float parameterValue(int index) override { return values[index]; }
-    void beginEdit(int index) override { calls.push_back("begin " + std::to_string(index)); }
-    void performEdit(int index, float value) override
-    {
-        values[index] = value;
-        calls.push_back("perform " + std::to_string(index));
-    }
-    void endEdit(int index) override { calls.push_back("end " + std::to_string(index)); }
-};
+using editortest::RecordingHost;
 
 struct Setting {
     RecordingHost host;
@@ -87,7 +77,7 @@ TEST(EditorGestures, ADragUpRaisesTheBandByTheDistanceOverThePlotsHeightFineByAT
     EXPECT_EQ(s.host.calls.front(), "begin 2");
     EXPECT_EQ(s.host.calls.back(), "end 2");
     for (std::size_t i = 1; i + 1 < s.host.calls.size(); ++i)
-        EXPECT_EQ(s.host.calls[i], "perform 2");
+        EXPECT_EQ(s.host.calls[i].rfind("perform 2 ", 0), 0u) << s.host.calls[i];
     EXPECT_EQ(s.host.values[0], 0.5f);
     EXPECT_EQ(s.host.values[1], 0.5f);
     EXPECT_EQ(s.host.values[3], 0.5f);
@@ -107,8 +97,9 @@ TEST(EditorGestures, TheWheelStepsTheBandUnderThePointerAndADoubleClickSetsItBac
     EXPECT_FLOAT_EQ(s.host.values[0], 0.56f - 0.002f);
     wheelTurned(s.pointer, s.context, s.at(40.0), y, -100, false);
     EXPECT_EQ(s.host.values[3], 0.0f);
-    const std::vector<std::string> wheel = {"begin 0", "perform 0", "end 0", "begin 0",
-                                            "perform 0", "end 0", "begin 3", "perform 3", "end 3"};
+    const std::vector<std::string> wheel = {"begin 0", RecordingHost::perform(0, 0.56f), "end 0",
+                                            "begin 0", RecordingHost::perform(0, 0.558f), "end 0",
+                                            "begin 3", RecordingHost::perform(3, 0.0f), "end 3"};
     EXPECT_EQ(s.host.calls, wheel);
 
     s.host.calls.clear();
@@ -121,7 +112,8 @@ TEST(EditorGestures, TheWheelStepsTheBandUnderThePointerAndADoubleClickSetsItBac
     pointerPressed(s.pointer, s.context, x, y, true);
     pointerReleased(s.pointer, s.context);
     EXPECT_EQ(s.host.values[3], 0.5f);
-    const std::vector<std::string> clicks = {"begin 3", "end 3", "begin 3", "perform 3", "end 3"};
+    const std::vector<std::string> clicks = {"begin 3", "end 3", "begin 3", RecordingHost::perform(3, 0.5f),
+                                             "end 3"};
     EXPECT_EQ(s.host.calls, clicks);
     // Too slow, too far, or a third press: no double-click.
     EXPECT_FALSE(isDoubleClick(s.pointer, time + 600, x, y));

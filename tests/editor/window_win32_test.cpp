@@ -1,6 +1,8 @@
 // The editor as a child HWND under Wine: made under the host's window at the
 // size asked, its pixels on the window's device context the offscreen frame,
 // and the mouse messages a user's hand sends turned into gestures.
+#include "recording_host.h"
+
 #include "editor/editor.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +16,7 @@ using namespace ostrelline::editor;
 
 namespace {
 
-struct RecordingHost final : EditorHost {
-    float values[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-    std::vector<std::string> calls;
-    float parameterValue(int index) override { return values[index]; }
-    void beginEdit(int index) override { calls.push_back("begin " + std::to_string(index)); }
-    void performEdit(int index, float value) override
-    {
-        values[index] = value;
-        calls.push_back("perform " + std::to_string(index) + " " + std::to_string(value));
-    }
-    void endEdit(int index) override { calls.push_back("end " + std::to_string(index)); }
-};
+using editortest::RecordingHost;
 
 HWND makeParent()
 {

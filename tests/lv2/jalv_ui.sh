@@ -1,9 +1,9 @@
 #!/bin/sh
 # jalv.gtk3, the GTK host of the LV2 tools, opens the bundle's own UI (it
 # says "UI: <uri>" when it does) under a private JACK server on the dummy
-# driver and an X server of the caller's (xvfb-run). The value jalv sends at
-# the start shows in the UI, pixel for pixel the offscreen frame; a drag
-# sent with xdotool moves the band to the top, and the UI shows that.
+# driver and an X server of the caller's (cmake/with-xvfb). The value jalv
+# sends at the start shows in the UI, pixel for pixel the offscreen frame; a
+# drag sent with xdotool moves the band to the top, and the UI shows that.
 #
 # usage: jalv_ui.sh BUNDLE SPECIFICATIONS_FOLDER WINDOW_CHECK
 set -eu
@@ -12,36 +12,8 @@ specifications=$2
 check=$3
 uri=https://kestrabyte.com/plugins/ostrelline
 
-work=$(mktemp -d)
-jackd_pid=
-jalv_pid=
-stop() {
-    kill "$1" 2>/dev/null || return 0
-    for _ in $(seq 30); do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -9 "$1" 2>/dev/null || true
-}
-finish() {
-    [ -z "$jalv_pid" ] || stop "$jalv_pid"
-    [ -z "$jackd_pid" ] || stop "$jackd_pid"
-    rm -rf "$work"
-}
-trap finish EXIT
-trap "exit 1" INT TERM
+. "$(dirname "$0")/private_jack.sh"
 
-export JACK_DEFAULT_SERVER="ostrelline-ui-$$" JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jackd_pid=$!
-if ! jack_wait -w -t 10 >/dev/null 2>&1; then
-    cat "$work/jackd.log"
-    echo "FAIL: the JACK server did not start"
-    exit 1
-fi
-
-mkdir "$work/lv2"
-ln -s "$bundle" "$work/lv2/ostrelline.lv2"
 LV2_PATH="$work/lv2:$specifications" stdbuf -oL jalv.gtk3 -c bass=0.9 "$uri" >"$work/jalv.log" 2>&1 &
 jalv_pid=$!
 

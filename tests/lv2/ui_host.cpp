@@ -148,19 +148,29 @@ bool Lv2UiHost::resizeUi(int width, int height)
     return resize != nullptr && resize->ui_resize(handle_, width, height) == 0;
 }
 
+namespace {
+
+// The fields a button and a motion event share, as the server fills them.
+template <typename Event>
+void fillPointer(Event& e, int type, Display* display, Window window, int x, int y, unsigned state, unsigned long time)
+{
+    e.type = type;
+    e.display = display;
+    e.window = window;
+    e.root = DefaultRootWindow(display);
+    e.x = x, e.y = y, e.x_root = x, e.y_root = y;
+    e.state = state;
+    e.same_screen = True;
+    e.time = time;
+}
+
+} // namespace
+
 void Lv2UiHost::sendButton(int type, int x, int y, unsigned state, unsigned button, unsigned long time)
 {
     XEvent event{};
-    XButtonEvent& b = event.xbutton;
-    b.type = type;
-    b.display = display_;
-    b.window = widget_;
-    b.root = DefaultRootWindow(display_);
-    b.x = x, b.y = y, b.x_root = x, b.y_root = y;
-    b.state = state;
-    b.button = button;
-    b.same_screen = True;
-    b.time = time;
+    fillPointer(event.xbutton, type, display_, widget_, x, y, state, time);
+    event.xbutton.button = button;
     XSendEvent(display_, widget_, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
     XSync(display_, False);
 }
@@ -178,14 +188,7 @@ void Lv2UiHost::release(int x, int y, unsigned long time, unsigned state, unsign
 void Lv2UiHost::move(int x, int y, unsigned state)
 {
     XEvent event{};
-    XMotionEvent& m = event.xmotion;
-    m.type = MotionNotify;
-    m.display = display_;
-    m.window = widget_;
-    m.root = DefaultRootWindow(display_);
-    m.x = x, m.y = y, m.x_root = x, m.y_root = y;
-    m.state = state;
-    m.same_screen = True;
+    fillPointer(event.xmotion, MotionNotify, display_, widget_, x, y, state, CurrentTime);
     XSendEvent(display_, widget_, False, PointerMotionMask, &event);
     XSync(display_, False);
 }

@@ -30,21 +30,9 @@ std::vector<std::uint32_t> frame(const float (&values)[4], double rate, bool kno
     return pixels;
 }
 
-// Idles the UI until the server shows the frame: the expose and the events a
-// host sends reach the UI's own connection in their own time. The limit is a
-// safety net, far beyond what any run needs.
-bool idleUntilShown(lv2test::Lv2UiHost& host, const std::vector<std::uint32_t>& expected)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < limit) {
-        host.idle();
-        if (host.capture() == expected)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
+// Idles the UI until it has done what the test waits for: the expose and
+// the events a host sends reach the UI's own connection in their own time.
+// The limit is a safety net, far beyond what any run needs.
 template <typename Done>
 bool idleUntil(lv2test::Lv2UiHost& host, Done done)
 {
@@ -56,6 +44,12 @@ bool idleUntil(lv2test::Lv2UiHost& host, Done done)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+// Until the server shows the frame.
+bool idleUntilShown(lv2test::Lv2UiHost& host, const std::vector<std::uint32_t>& expected)
+{
+    return idleUntil(host, [&] { return host.capture() == expected; });
 }
 
 } // namespace
