@@ -157,13 +157,17 @@ Editor* openEditor(EditorHost& host, std::uintptr_t parent, std::uint32_t width,
     XSetClassHint(display, editor->window, &hint);
     editor->gc = XCreateGC(display, editor->window, 0, nullptr);
     XSync(display, False);
-    XSetErrorHandler(hostHandler);
     if (gXError) {
-        // Closing the connection frees whatever of ours the server made.
+        // Still under our handler: freeing what was never made is one more
+        // error to note. Closing the connection frees the rest.
+        XFreeGC(display, editor->gc);
+        XSync(display, False);
+        XSetErrorHandler(hostHandler);
         XCloseDisplay(display);
         delete editor;
         return nullptr;
     }
+    XSetErrorHandler(hostHandler);
     if (!makeImage(*editor)) {
         closeEditor(editor);
         return nullptr;
