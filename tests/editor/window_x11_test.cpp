@@ -55,6 +55,33 @@ TEST(EditorX11Window, AParentThatIsGoneGivesNoEditorAndTheHostsErrorHandlerStays
     XCloseDisplay(display);
 }
 
+TEST(EditorX11Window, AHostThatDestroysItsWindowFirstCanStillIdleResizeAndCloseTheEditor)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XSetErrorHandler(nullptr); // Xlib's own, which ends the process on any error it is given
+    const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 700, 400, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    IdleHost host;
+    Editor* editor = openEditor(host, parent, 640, 360, 1.0);
+    ASSERT_NE(editor, nullptr);
+    showEditor(*editor, true);
+    idleEditor(*editor);
+    // The host's toolkit takes its window down, and ours with it, first.
+    XDestroyWindow(display, parent);
+    XSync(display, False);
+    for (int i = 0; i < 3; ++i)
+        idleEditor(*editor);
+    setEditorSize(*editor, 960, 540);
+    showEditor(*editor, false);
+    closeEditor(editor);
+    // Still here, and the host's connection still works.
+    EXPECT_NE(XDefaultRootWindow(display), 0u);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
 TEST(EditorX11Window, NoXServerGivesNoEditor)
 {
     const char* display = std::getenv("DISPLAY");
