@@ -28,8 +28,8 @@ EditorView& editorView(Editor& editor)
 
 namespace {
 
-constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask
-                            | StructureNotifyMask | LeaveWindowMask;
+constexpr long kEventMask =
+    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask | LeaveWindowMask;
 
 void dropImage(Editor& editor)
 {

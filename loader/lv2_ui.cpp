@@ -27,7 +27,8 @@ Lv2Ui::Lv2Ui(const Lv2Plugin& plugin, const std::string& uiUri, const std::strin
     }
     LilvUIs* uis = lilv_plugin_get_uis(plugin.plugin());
     const LilvUI* found = nullptr;
-    LILV_FOREACH (uis, i, uis) {
+    LILV_FOREACH(uis, i, uis)
+    {
         const LilvUI* ui = lilv_uis_get(uis, i);
         if (uiUri == lilv_node_as_uri(lilv_ui_get_uri(ui)))
             found = ui;
@@ -37,8 +38,8 @@ Lv2Ui::Lv2Ui(const Lv2Plugin& plugin, const std::string& uiUri, const std::strin
     else {
         bool ofClass = false;
         const LilvNodes* classes = lilv_ui_get_classes(found);
-        LILV_FOREACH (nodes, i, classes)
-            ofClass = ofClass || classUri == lilv_node_as_uri(lilv_nodes_get(classes, i));
+        LILV_FOREACH(nodes, i, classes)
+        ofClass = ofClass || classUri == lilv_node_as_uri(lilv_nodes_get(classes, i));
         bundlePath_ = filePath(lilv_ui_get_bundle_uri(found));
         binaryPath_ = filePath(lilv_ui_get_binary_uri(found));
         if (!ofClass)

@@ -19,15 +19,14 @@ TEST(EditorCurve, AgreesWithTheCommandLineHostsMeasurementWithinFiveHundredthsOf
         float values[4]; // High, HMid, LMid, Bass
         double rate;
     } cases[] = {
-        {{0.5f, 0.5f, 0.5f, 0.5f}, 44100.0}, {{1.0f, 0.0f, 1.0f, 0.0f}, 44100.0},
-        {{0.2f, 0.8f, 0.3f, 0.9f}, 96000.0}, {{0.0f, 1.0f, 0.0f, 1.0f}, 192000.0},
+        {{0.5f, 0.5f, 0.5f, 0.5f}, 44100.0},    {{1.0f, 0.0f, 1.0f, 0.0f}, 44100.0},
+        {{0.2f, 0.8f, 0.3f, 0.9f}, 96000.0},    {{0.0f, 1.0f, 0.0f, 1.0f}, 192000.0},
         {{0.75f, 0.6f, 0.25f, 1.0f}, 192000.0},
     };
     for (const auto& c : cases) {
         std::ostringstream set;
         set.precision(9);
-        set << "High=" << c.values[0] << ",HMid=" << c.values[1] << ",LMid=" << c.values[2]
-            << ",Bass=" << c.values[3];
+        set << "High=" << c.values[0] << ",HMid=" << c.values[1] << ",LMid=" << c.values[2] << ",Bass=" << c.values[3];
         const tooltest::RunResult run = runTool({"response", "--rate", std::to_string(static_cast<int>(c.rate)),
                                                  "--set", set.str(), "-o", dir.file("r.csv")});
         ASSERT_EQ(run.status, 0) << run.err;
@@ -36,8 +35,8 @@ TEST(EditorCurve, AgreesWithTheCommandLineHostsMeasurementWithinFiveHundredthsOf
         ASSERT_EQ(rows.size(), curve.frequencies.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             ASSERT_NEAR(rows[i][0], curve.frequencies[i], 5e-7) << i;
-            ASSERT_NEAR(rows[i][1], curve.db[i], 0.05) << set.str() << " at " << c.rate << " Hz, " << rows[i][0]
-                                                       << " Hz";
+            ASSERT_NEAR(rows[i][1], curve.db[i], 0.05)
+                << set.str() << " at " << c.rate << " Hz, " << rows[i][0] << " Hz";
         }
     }
 }

@@ -43,9 +43,15 @@ TEST(EditorGestures, EachRegionOfThePlotAndEachControlIsItsBand)
         double x, y;
         int band;
     } cases[] = {
-        {s.at(30.0), y, 3},     {s.at(200.0), y, 2},    {s.at(1500.0), y, 1},
-        {s.at(12000.0), y, 0},  {s.at(76.0), y, 3},     {s.at(78.5), y, 2},
-        {s.at(3800.0), y, 1},   {s.at(3900.0), y, 0},   {s.layout.plot.x0 - 2.0, y, -1},
+        {s.at(30.0), y, 3},
+        {s.at(200.0), y, 2},
+        {s.at(1500.0), y, 1},
+        {s.at(12000.0), y, 0},
+        {s.at(76.0), y, 3},
+        {s.at(78.5), y, 2},
+        {s.at(3800.0), y, 1},
+        {s.at(3900.0), y, 0},
+        {s.layout.plot.x0 - 2.0, y, -1},
         {s.at(1000.0), s.layout.plot.y0 - 2.0, -1},
     };
     for (const auto& c : cases)
@@ -97,9 +103,9 @@ TEST(EditorGestures, TheWheelStepsTheBandUnderThePointerAndADoubleClickSetsItBac
     EXPECT_FLOAT_EQ(s.host.values[0], 0.56f - 0.002f);
     wheelTurned(s.pointer, s.context, s.at(40.0), y, -100, false);
     EXPECT_EQ(s.host.values[3], 0.0f);
-    const std::vector<std::string> wheel = {"begin 0", RecordingHost::perform(0, 0.56f), "end 0",
+    const std::vector<std::string> wheel = {"begin 0", RecordingHost::perform(0, 0.56f),  "end 0",
                                             "begin 0", RecordingHost::perform(0, 0.558f), "end 0",
-                                            "begin 3", RecordingHost::perform(3, 0.0f), "end 3"};
+                                            "begin 3", RecordingHost::perform(3, 0.0f),   "end 3"};
     EXPECT_EQ(s.host.calls, wheel);
 
     s.host.calls.clear();
@@ -112,8 +118,7 @@ TEST(EditorGestures, TheWheelStepsTheBandUnderThePointerAndADoubleClickSetsItBac
     pointerPressed(s.pointer, s.context, x, y, true);
     pointerReleased(s.pointer, s.context);
     EXPECT_EQ(s.host.values[3], 0.5f);
-    const std::vector<std::string> clicks = {"begin 3", "end 3", "begin 3", RecordingHost::perform(3, 0.5f),
-                                             "end 3"};
+    const std::vector<std::string> clicks = {"begin 3", "end 3", "begin 3", RecordingHost::perform(3, 0.5f), "end 3"};
     EXPECT_EQ(s.host.calls, clicks);
     // Too slow, too far, or a third press: no double-click.
     EXPECT_FALSE(isDoubleClick(s.pointer, time + 600, x, y));

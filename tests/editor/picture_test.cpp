@@ -47,7 +47,9 @@ TEST(EditorPicture, EachStateDrawsTheSameBytesOnEveryTarget)
         {"smallest-active-bass", {{0.2f, 0.8f, 0.3f, 0.9f}, 96000.0, true, 480, 270, 1.0, 3}, 0x98d910f07890c7e6ull},
         {"double-size-192k", {{0.75f, 0.6f, 0.25f, 1.0f}, 192000.0, true, 1280, 720, 2.0, -1}, 0x9b61c06da4de3486ull},
         {"rate-assumed", {{0.5f, 0.7f, 0.5f, 0.3f}, 44100.0, false, 960, 540, 1.5, 1}, 0x50ad27a3bc737245ull},
-        {"values-a-host-should-not-send", {{kNaN, -3.0f, 7.0f, 0.123456789f}, 44100.0, true, 641, 361, 1.0, 2}, 0xe6c3bca6c5d25f1dull},
+        {"values-a-host-should-not-send",
+         {{kNaN, -3.0f, 7.0f, 0.123456789f}, 44100.0, true, 641, 361, 1.0, 2},
+         0xe6c3bca6c5d25f1dull},
     };
     for (const auto& c : cases) {
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(c.picture.width) * c.picture.height, 0);
@@ -83,12 +85,12 @@ TEST(EditorSize, AnySizeAskedForBecomesTheNearestInProportionWithinItsLimits)
     } cases[] = {
         {1.0, kDefaultWidth, kDefaultHeight, kDefaultWidth, kDefaultHeight},
         {1.0, 1280, 720, 1280, 720},
-        {1.0, 10, 10, 480, 270},         // 0.75x
+        {1.0, 10, 10, 480, 270},           // 0.75x
         {1.0, 100000, 100000, 1920, 1080}, // 3x
-        {2.0, 640, 360, 960, 540},       // 0.75x of the doubled size
+        {2.0, 640, 360, 960, 540},         // 0.75x of the doubled size
         {2.0, 5000, 5000, 3840, 2160},
-        {1.0, 800, 360, 762, 429},       // off proportion: the nearest point on the line
-        {0.0, 640, 360, 640, 360},       // no usable scale: 1
+        {1.0, 800, 360, 762, 429}, // off proportion: the nearest point on the line
+        {0.0, 640, 360, 640, 360}, // no usable scale: 1
         {std::nan(""), 0, 0, 480, 270},
     };
     for (const auto& c : cases) {

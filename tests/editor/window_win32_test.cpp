@@ -25,8 +25,8 @@ HWND makeParent()
     c.hInstance = GetModuleHandleW(nullptr);
     c.lpszClassName = L"EditorTestParent";
     RegisterClassW(&c);
-    return CreateWindowExW(0, L"EditorTestParent", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1400, 900,
-                           nullptr, nullptr, c.hInstance, nullptr);
+    return CreateWindowExW(0, L"EditorTestParent", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1400, 900, nullptr,
+                           nullptr, c.hInstance, nullptr);
 }
 
 void pump()
@@ -128,8 +128,7 @@ TEST(EditorWindow, AChildWindowShowsTheFrameAndTurnsMouseMessagesIntoGestures)
     GetClientRect(window, &r);
     EXPECT_EQ(r.right, 960);
     EXPECT_EQ(r.bottom, 540);
-    EXPECT_EQ(capture(window, 960, 540),
-              frame({{host.values[0], 0.1f, 0.5f, 0.5f}, 96000.0, true, 960, 540, 1.0, 3}));
+    EXPECT_EQ(capture(window, 960, 540), frame({{host.values[0], 0.1f, 0.5f, 0.5f}, 96000.0, true, 960, 540, 1.0, 3}));
     closeEditor(editor);
     EXPECT_FALSE(IsWindow(window));
     DestroyWindow(parent);

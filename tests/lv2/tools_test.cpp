@@ -93,8 +93,8 @@ TEST(Lv2Tools, Lv2InfoListsTheEqualiserAndItsPorts)
                              "\tOptional Features: http://lv2plug.in/ns/lv2core#hardRTCapable\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
     EXPECT_EQ(out.find("Required Features"), std::string::npos) << out;
-    const std::string ui = std::string("\tUIs:\n\t\t") + kUri + "#ui\n"
-                           + "\t\t\tClass:  http://lv2plug.in/ns/extensions/ui#X11UI\n";
+    const std::string ui =
+        std::string("\tUIs:\n\t\t") + kUri + "#ui\n" + "\t\t\tClass:  http://lv2plug.in/ns/extensions/ui#X11UI\n";
     EXPECT_NE(out.find(ui), std::string::npos) << out;
     EXPECT_NE(out.find("ostrelline.lv2/ostrelline_ui.so\n"), std::string::npos) << out;
 

@@ -45,8 +45,7 @@ std::string number(double v)
 
 } // namespace
 
-Lv2UiHost::Lv2UiHost(const ostrelline::loader::Lv2Ui& ui, const char* pluginUri, const UiHostOptions& options)
-    : ui_(ui)
+Lv2UiHost::Lv2UiHost(const ostrelline::loader::Lv2Ui& ui, const char* pluginUri, const UiHostOptions& options) : ui_(ui)
 {
     if (!ui.loaded()) {
         error_ = ui.error();
@@ -80,11 +79,11 @@ Lv2UiHost::Lv2UiHost(const ostrelline::loader::Lv2Ui& ui, const char* pluginUri,
     const LV2_URID floatType = mapUri(&urids_, LV2_ATOM__Float);
     int n = 0;
     if (options.sampleRate > 0.0)
-        f.options[n++] = {LV2_OPTIONS_INSTANCE, 0, mapUri(&urids_, LV2_PARAMETERS__sampleRate), sizeof(float),
-                          floatType, &f.sampleRate};
+        f.options[n++] = {LV2_OPTIONS_INSTANCE, 0,         mapUri(&urids_, LV2_PARAMETERS__sampleRate),
+                          sizeof(float),        floatType, &f.sampleRate};
     if (options.scaleFactor > 0.0f)
-        f.options[n++] = {LV2_OPTIONS_INSTANCE, 0, mapUri(&urids_, LV2_UI__scaleFactor), sizeof(float), floatType,
-                          &f.scale};
+        f.options[n++] = {LV2_OPTIONS_INSTANCE, 0,         mapUri(&urids_, LV2_UI__scaleFactor),
+                          sizeof(float),        floatType, &f.scale};
     f.options[n] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
     f.parent = {LV2_UI__parent, reinterpret_cast<void*>(parent_)};
     f.touchFeature = {LV2_UI__touch, &f.touch};
@@ -111,8 +110,8 @@ Lv2UiHost::Lv2UiHost(const ostrelline::loader::Lv2Ui& ui, const char* pluginUri,
         host->log.push_back("write " + std::to_string(port) + " " + number(host->controls[port]));
     };
     LV2UI_Widget widget = nullptr;
-    handle_ = ui.descriptor()->instantiate(ui.descriptor(), pluginUri, ui.bundlePath().c_str(), write, this, &widget,
-                                           f.list);
+    handle_ =
+        ui.descriptor()->instantiate(ui.descriptor(), pluginUri, ui.bundlePath().c_str(), write, this, &widget, f.list);
     if (handle_ == nullptr)
         error_ = "instantiate refused";
     widget_ = reinterpret_cast<std::uintptr_t>(widget);
@@ -222,8 +221,8 @@ std::vector<std::uint32_t> Lv2UiHost::capture() const
 {
     const int w = widgetWidth(), h = widgetHeight();
     std::vector<std::uint32_t> pixels;
-    XImage* image = XGetImage(display_, widget_, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(display_, widget_, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
     if (image == nullptr)
         return pixels;
     for (int y = 0; y < h; ++y)

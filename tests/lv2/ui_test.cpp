@@ -144,6 +144,5 @@ TEST(Lv2Ui, TheLoaderRefusesAUiThePlugInDoesNotName)
 {
     ostrelline::loader::Lv2Plugin plugin(OSTRELLINE_LV2_BUNDLE, kPluginUri);
     EXPECT_FALSE(ostrelline::loader::Lv2Ui(plugin, kUiUri + "2", kX11Ui).loaded());
-    EXPECT_FALSE(
-        ostrelline::loader::Lv2Ui(plugin, kUiUri, "http://lv2plug.in/ns/extensions/ui#GtkUI").loaded());
+    EXPECT_FALSE(ostrelline::loader::Lv2Ui(plugin, kUiUri, "http://lv2plug.in/ns/extensions/ui#GtkUI").loaded());
 }
