@@ -56,6 +56,23 @@ double reduceQuadrant(double x, long& quadrant)
     return (x - k * kHalfPiHigh) - k * kHalfPiLow;
 }
 
+// sin x when shift is 0, cos x (sin of a quarter turn on) when it is 1.
+double quarterTurns(double x, long shift)
+{
+    long quadrant = 0;
+    const double r = reduceQuadrant(x, quadrant);
+    switch ((quadrant + shift) & 3) {
+    case 0:
+        return sinSeries(r);
+    case 1:
+        return cosSeries(r);
+    case 2:
+        return -sinSeries(r);
+    default:
+        return -cosSeries(r);
+    }
+}
+
 } // namespace
 
 double portableExp(double x)
@@ -105,34 +122,12 @@ double portableLog10(double x)
 
 double portableSin(double x)
 {
-    long quadrant = 0;
-    const double r = reduceQuadrant(x, quadrant);
-    switch (quadrant & 3) {
-    case 0:
-        return sinSeries(r);
-    case 1:
-        return cosSeries(r);
-    case 2:
-        return -sinSeries(r);
-    default:
-        return -cosSeries(r);
-    }
+    return quarterTurns(x, 0);
 }
 
 double portableCos(double x)
 {
-    long quadrant = 0;
-    const double r = reduceQuadrant(x, quadrant);
-    switch (quadrant & 3) {
-    case 0:
-        return cosSeries(r);
-    case 1:
-        return -sinSeries(r);
-    case 2:
-        return -cosSeries(r);
-    default:
-        return sinSeries(r);
-    }
+    return quarterTurns(x, 1);
 }
 
 } // namespace ostrelline

@@ -52,14 +52,19 @@ bool idleUntilShown(lv2test::Lv2UiHost& host, const std::vector<std::uint32_t>& 
     return idleUntil(host, [&] { return host.capture() == expected; });
 }
 
+// The UI as the bundle's description names it.
+struct BundleUi {
+    ostrelline::loader::Lv2Plugin plugin{OSTRELLINE_LV2_BUNDLE, kPluginUri};
+    ostrelline::loader::Lv2Ui ui{plugin, kUiUri, kX11Ui};
+};
+
 } // namespace
 
 TEST(Lv2Ui, TheHostEmbedsItAtItsSizeAndItShowsTheValuesTheHostSends)
 {
-    ostrelline::loader::Lv2Plugin plugin(OSTRELLINE_LV2_BUNDLE, kPluginUri);
-    ostrelline::loader::Lv2Ui ui(plugin, kUiUri, kX11Ui);
-    ASSERT_TRUE(ui.loaded()) << ui.error();
-    lv2test::Lv2UiHost host(ui, kPluginUri, {96000.0, 0.0f, true});
+    const BundleUi bundle;
+    ASSERT_TRUE(bundle.ui.loaded()) << bundle.ui.error();
+    lv2test::Lv2UiHost host(bundle.ui, kPluginUri, {96000.0, 0.0f, true});
     ASSERT_TRUE(host.opened()) << host.error();
     EXPECT_TRUE(host.widgetIsChildOfParent());
     EXPECT_EQ(host.widgetWidth(), 640);
@@ -91,10 +96,9 @@ TEST(Lv2Ui, TheHostEmbedsItAtItsSizeAndItShowsTheValuesTheHostSends)
 
 TEST(Lv2Ui, ADragWritesTheControlPortBetweenTwoTouchesAndADoubleClickWritesNeutral)
 {
-    ostrelline::loader::Lv2Plugin plugin(OSTRELLINE_LV2_BUNDLE, kPluginUri);
-    ostrelline::loader::Lv2Ui ui(plugin, kUiUri, kX11Ui);
-    ASSERT_TRUE(ui.loaded()) << ui.error();
-    lv2test::Lv2UiHost host(ui, kPluginUri, {48000.0, 0.0f, true});
+    const BundleUi bundle;
+    ASSERT_TRUE(bundle.ui.loaded()) << bundle.ui.error();
+    lv2test::Lv2UiHost host(bundle.ui, kPluginUri, {48000.0, 0.0f, true});
     ASSERT_TRUE(host.opened()) << host.error();
     host.log.clear();
 
@@ -124,10 +128,9 @@ TEST(Lv2Ui, ADragWritesTheControlPortBetweenTwoTouchesAndADoubleClickWritesNeutr
 
 TEST(Lv2Ui, WithoutTouchOrARateItStillWritesAndSaysWhichRateItAssumes)
 {
-    ostrelline::loader::Lv2Plugin plugin(OSTRELLINE_LV2_BUNDLE, kPluginUri);
-    ostrelline::loader::Lv2Ui ui(plugin, kUiUri, kX11Ui);
-    ASSERT_TRUE(ui.loaded()) << ui.error();
-    lv2test::Lv2UiHost host(ui, kPluginUri, {0.0, 2.0f, false});
+    const BundleUi bundle;
+    ASSERT_TRUE(bundle.ui.loaded()) << bundle.ui.error();
+    lv2test::Lv2UiHost host(bundle.ui, kPluginUri, {0.0, 2.0f, false});
     ASSERT_TRUE(host.opened()) << host.error();
     EXPECT_EQ(host.widgetWidth(), 1280); // the scale factor doubles the default size
     EXPECT_EQ(host.widgetHeight(), 720);
