@@ -105,22 +105,6 @@ std::vector<double> engineRender(const Sound& in, const Values& v, int block)
     return interleaved;
 }
 
-std::vector<std::vector<double>> readCsv(const std::string& path)
-{
-    const std::vector<unsigned char> bytes = readBytes(path);
-    std::vector<std::vector<double>> rows;
-    const std::vector<std::string> text = lines(std::string(bytes.begin(), bytes.end()));
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        std::vector<double> row;
-        std::stringstream fields(text[i]);
-        std::string field;
-        while (std::getline(fields, field, ','))
-            row.push_back(std::stod(field));
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 // The transfer function of the whole cascade, written from the section's
 // recurrence
 //     level[n] = (1 - K)(level[n-1] + slew[n-1]) + K x[n]
