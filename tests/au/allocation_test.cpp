@@ -1,87 +1,9 @@
-// What the unit does when memory runs out: this program replaces the global
-// operator new, which the loaded bundle's C++ runtime calls too, with one
-// that can be told to fail its Nth request. Each set-up that allocates is run
-// with the first, the second, ... request failing until one runs through:
-// every failure must be answered with memFullErr, leave the unit as it was
-// before the request, and a unit that then gets its memory must work, bit for
-// bit. Its own program, since the replacement is for the whole process (all
-// the ordinary and nothrow forms, so a sanitizer's own never pairs with ours).
+// What the unit does when memory runs out (failing_allocation.h): every
+// failure must be answered with memFullErr, leave the unit as it was before
+// the request, and a unit that then gets its memory must work, bit for bit.
+// Its own program, since the replacement is for the whole process.
 #include "au_test.h"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-// -1: no request fails; N >= 0: the Nth request from now fails, once.
-std::atomic<long> gRequestsBeforeFailure{-1};
-std::atomic<long> gFailures{0};
-
-void* Allocate(std::size_t size)
-{
-    long left = gRequestsBeforeFailure.load(std::memory_order_relaxed);
-    while (left >= 0 && !gRequestsBeforeFailure.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
-    }
-    if (left == 0) {
-        gFailures.fetch_add(1, std::memory_order_relaxed);
-        throw std::bad_alloc();
-    }
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, const std::nothrow_t&) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, const std::nothrow_t&) noexcept
-{
-    std::free(memory);
-}
+#include "failing_allocation.h"
 
 namespace autest {
 namespace {
@@ -91,11 +13,9 @@ namespace {
 template <class Call>
 bool FailingNth(long n, Call&& call)
 {
-    const long failuresBefore = gFailures.load();
-    gRequestsBeforeFailure.store(n);
+    const ostrelline::testing::FailingAllocation failing(n);
     call();
-    gRequestsBeforeFailure.store(-1);
-    return gFailures.load() != failuresBefore;
+    return failing.failed();
 }
 
 constexpr UInt32 kChannels = 3;

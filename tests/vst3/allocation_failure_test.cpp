@@ -4,6 +4,7 @@
 // try with memory to spare succeeds. This program replaces operator new for
 // the whole process, and on Linux the plug-in's library takes it as a host's
 // would, so its requests come here.
+#include "failing_allocation.h"
 #include "plugins.h"
 
 #include <gtest/gtest.h>
@@ -12,54 +13,6 @@
 #include <cstring>
 #include <new>
 #include <vector>
-
-namespace {
-
-// Requests left before the one that fails, on this thread: read as negative
-// once it has failed, and while none is armed.
-thread_local int requestsBeforeFailure = -1;
-
-// For one call: the request after n others fails.
-struct FailingRequest {
-    explicit FailingRequest(int n) { requestsBeforeFailure = n; }
-    ~FailingRequest() { requestsBeforeFailure = -1; }
-};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (requestsBeforeFailure >= 0 && requestsBeforeFailure-- == 0)
-        throw std::bad_alloc();
-    if (void* memory = std::malloc(size != 0 ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return ::operator new(size);
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete[](void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete[](void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
 
 namespace {
 
@@ -107,14 +60,14 @@ TEST(Vst3AllocationFailure, InitialiseOutOfMemoryAnswersAndASecondTrySucceeds)
         tresult controllerResult, componentResult;
         bool failed;
         {
-            FailingRequest failing(n);
+            const ostrelline::testing::FailingAllocation failing(n);
             controllerResult = controller->initialize(nullptr);
-            failed = requestsBeforeFailure < 0;
+            failed = failing.failed();
         }
         {
-            FailingRequest failing(n);
+            const ostrelline::testing::FailingAllocation failing(n);
             componentResult = component->initialize(nullptr);
-            failed = failed || requestsBeforeFailure < 0;
+            failed = failed || failing.failed();
         }
         if (!failed) {
             EXPECT_EQ(controllerResult, kResultOk);
@@ -151,9 +104,9 @@ TEST(Vst3AllocationFailure, CreatingAnInstanceOutOfMemoryAnswersWithNoObject)
         tresult result;
         bool failed;
         {
-            FailingRequest failing(n);
+            const ostrelline::testing::FailingAllocation failing(n);
             result = module.factory()->createInstance(info.cid, IComponent::iid, &object);
-            failed = requestsBeforeFailure < 0;
+            failed = failing.failed();
         }
         if (!failed) {
             ASSERT_EQ(result, kResultOk);
