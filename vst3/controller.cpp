@@ -1,12 +1,19 @@
 #include "controller.h"
 
+#include "editor_view.h"
+#include "rate_message.h"
 #include "state_stream.h"
 
 #include "core/parameters.h"
 #include "core/value_text.h"
 
 #include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/vst/ivstmessage.h"
 #include "public.sdk/source/vst/vstparameters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace ostrelline::vst3 {
 
@@ -80,6 +87,41 @@ tresult PLUGIN_API Controller::setComponentState(IBStream* state)
     for (int i = 0; i < core::kParameterCount; ++i)
         setParamNormalized(static_cast<ParamID>(i), restored.value[i]);
     return kResultOk;
+}
+
+IPlugView* PLUGIN_API Controller::createView(FIDString name)
+{
+    if (name == nullptr || std::strcmp(name, ViewType::kEditor) != 0)
+        return nullptr;
+    return new EditorView(*this, sampleRate);
+}
+
+// The processor's rate, for the open views and those still to come. A rate
+// that is no positive number leaves the one before.
+tresult PLUGIN_API Controller::notify(IMessage* message)
+{
+    if (message == nullptr || message->getMessageID() == nullptr
+        || std::strcmp(message->getMessageID(), kSampleRateMessage) != 0)
+        return EditController::notify(message);
+    IAttributeList* attributes = message->getAttributes();
+    double rate = 0.0;
+    if (attributes == nullptr || attributes->getFloat(kSampleRateAttribute, rate) != kResultOk
+        || !(std::isfinite(rate) && rate > 0.0))
+        return kResultFalse;
+    sampleRate = rate;
+    for (Vst::EditorView* view : openViews)
+        static_cast<EditorView*>(view)->setSampleRate(rate);
+    return kResultOk;
+}
+
+void Controller::editorAttached(Vst::EditorView* view)
+{
+    openViews.push_back(view);
+}
+
+void Controller::editorRemoved(Vst::EditorView* view)
+{
+    openViews.erase(std::remove(openViews.begin(), openViews.end(), view), openViews.end());
 }
 
 } // namespace ostrelline::vst3

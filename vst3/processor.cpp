@@ -1,8 +1,10 @@
 #include "processor.h"
 
 #include "class_ids.h"
+#include "rate_message.h"
 #include "state_stream.h"
 
+#include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <algorithm>
@@ -121,7 +123,31 @@ tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup)
     // A rate the set-up cannot use is kept and looked past there
     // (core/block_setup.h), as the VST 2 plug-in does.
     sampleRate = setup.sampleRate;
+    sampleRateSet = true;
+    tellSampleRate();
     return kResultOk;
+}
+
+tresult PLUGIN_API Processor::connect(IConnectionPoint* other)
+{
+    const tresult result = Component::connect(other);
+    if (result == kResultOk)
+        tellSampleRate();
+    return result;
+}
+
+// Set-ups come from the host's main thread, never during processing; a host
+// that cannot make a message leaves the editor with the rate it assumes.
+void Processor::tellSampleRate()
+{
+    if (!sampleRateSet || getPeer() == nullptr)
+        return;
+    IPtr<IMessage> message = Steinberg::owned(allocateMessage());
+    if (!message || message->getAttributes() == nullptr)
+        return;
+    message->setMessageID(kSampleRateMessage);
+    message->getAttributes()->setFloat(kSampleRateAttribute, sampleRate);
+    sendMessage(message);
 }
 
 std::size_t Processor::collectChanges(IParameterChanges* queues, int32 frames)

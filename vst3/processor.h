@@ -26,6 +26,9 @@ public:
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) SMTG_OVERRIDE;
 
+    // IConnectionPoint: the controller hears the rate once connected.
+    Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint* other) SMTG_OVERRIDE;
+
     // IAudioProcessor
     Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
                                                      Steinberg::int32 numIns,
@@ -56,6 +59,9 @@ private:
     std::size_t collectChanges(Steinberg::Vst::IParameterChanges* queues, Steinberg::int32 frames);
     // The stereo pair of the main buses (null when the host gave none) with
     // this block's changes.
+    // The set-up's rate to the controller, for the editor; nothing before a
+    // set-up or without a peer.
+    void tellSampleRate();
     template <class Sample>
     void processBuses(Sample* const* in, Sample* const* out, Steinberg::int32 frames, core::ParameterValues& current,
                       std::size_t changeCount);
@@ -68,6 +74,7 @@ private:
     core::StereoEffect effect;
     core::ParameterChange changes[core::kParameterCount * kPointsPerParameter];
     double sampleRate;
+    bool sampleRateSet = false; // by a set-up, not the fallback
 };
 
 } // namespace ostrelline::vst3
