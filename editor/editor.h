@@ -48,6 +48,8 @@ void showEditor(Editor& editor, bool visible);
 void idleEditor(Editor& editor);
 // The X11 connection's fd, -1 where there is none.
 int editorConnectionFd(const Editor& editor);
+// The editor's own child window: an X11 Window id or an HWND.
+std::uintptr_t editorWindow(const Editor& editor);
 
 // What one frame shows; the offscreen renderer every window uses.
 struct EditorPicture {

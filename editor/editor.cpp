@@ -1,0 +1,35 @@
+// What every platform's editor does alike; the window layers hold the rest.
+#include "editor/editor.h"
+
+#include "editor/view.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostrelline::editor {
+
+void constrainEditorSize(double scale, std::uint32_t& width, std::uint32_t& height)
+{
+    if (!(scale > 0.0) || !std::isfinite(scale))
+        scale = 1.0;
+    const double baseW = kDefaultWidth * scale, baseH = kDefaultHeight * scale;
+    // The factor whose size lies nearest the one asked for, as a point in
+    // the plane of widths and heights.
+    double factor = (width * baseW + height * baseH) / (baseW * baseW + baseH * baseH);
+    factor = std::clamp(std::isfinite(factor) ? factor : 1.0, 0.75, 3.0);
+    width = static_cast<std::uint32_t>(std::lround(baseW * factor));
+    height = static_cast<std::uint32_t>(std::lround(baseH * factor));
+}
+
+void setEditorSampleRate(Editor& editor, double sampleRate)
+{
+    editorView(editor).hostRate = sampleRate;
+}
+
+void setEditorScale(Editor& editor, double scale)
+{
+    if (std::isfinite(scale) && scale > 0.0)
+        editorView(editor).scale = scale;
+}
+
+} // namespace ostrelline::editor
