@@ -1,0 +1,45 @@
+// A host's window for a plug-in's editor to embed in, on the display the test
+// runs under (cmake/with-display; under Wine, a desktop of the process's own
+// so no other program's state decides whether windows can be made), and what
+// a user would see and do there: the pixels of the editor's child window, and
+// the pointer pressed, moved and released on it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace testing_window {
+
+class HostWindow {
+public:
+    HostWindow(std::uint32_t width, std::uint32_t height);
+    ~HostWindow();
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+
+    bool made() const { return handle_ != 0; }
+    std::uintptr_t handle() const { return handle_; } // the X11 Window or the HWND
+
+    // The window system's own work: on Windows the thread's messages
+    // dispatched (the editor's timer among them), on Linux the server caught up.
+    void pump();
+
+    // The plug-in's child window: whether there is one and it shows, its size,
+    // and its pixels as 0xFFRRGGBB, rows top-down (empty if none).
+    bool childShown();
+    bool childSize(std::uint32_t& width, std::uint32_t& height);
+    std::vector<std::uint32_t> capture();
+
+    // The primary button at a point of the child window, as a user's hand.
+    void press(int x, int y);
+    void moveTo(int x, int y);
+    void release(int x, int y);
+
+private:
+    std::uintptr_t child();
+
+    std::uintptr_t handle_ = 0;
+    void* display_ = nullptr; // Linux: the test's own X connection
+};
+
+} // namespace testing_window
