@@ -1,0 +1,228 @@
+// The VST 3 deliverable's editor view as a host embeds it, on a display of the
+// test's own: the view attached to a window of the host's, driven by the
+// frame's run loop on Linux, its pixels against the offscreen renderer with
+// the rate the processor told the controller, a drag on it coming out as the
+// controller's begin, perform and end, and a value the host sets showing.
+#include "host_window.h"
+#include "plugins.h"
+
+#include "editor/editor.h"
+#include "editor/layout.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace Steinberg;
+using ostrelline::loader::Vst3EditRecorder;
+using ostrelline::loader::Vst3Instance;
+using ostrelline::loader::Vst3ViewFrame;
+using testing_window::HostWindow;
+namespace editor = ostrelline::editor;
+
+#if defined(_WIN32)
+const FIDString kPlatform = kPlatformTypeHWND;
+#else
+const FIDString kPlatform = kPlatformTypeX11EmbedWindowID;
+#endif
+
+std::vector<std::uint32_t> rendered(const float (&values)[4], double rate, bool rateKnown, std::uint32_t width,
+                                    std::uint32_t height, double scale)
+{
+    editor::EditorPicture picture{};
+    std::memcpy(picture.values, values, sizeof values);
+    picture.sampleRate = rate;
+    picture.sampleRateKnown = rateKnown;
+    picture.width = width;
+    picture.height = height;
+    picture.scale = scale;
+    picture.activeBand = -1;
+    std::vector<std::uint32_t> pixels(std::size_t(width) * height);
+    editor::renderEditor(picture, pixels.data());
+    return pixels;
+}
+
+struct Fixture {
+    Fixture() : window(3 * editor::kDefaultWidth, 3 * editor::kDefaultHeight) {}
+    ~Fixture()
+    {
+        if (view != nullptr) {
+            if (attached)
+                view->removed();
+            view->setFrame(nullptr);
+            view->release();
+        }
+        window.pump();
+    }
+    bool open()
+    {
+        view = instance.controller()->createView(Vst::ViewType::kEditor);
+        if (view == nullptr || view->setFrame(&frame) != kResultTrue)
+            return false;
+        attached = view->attached(reinterpret_cast<void*>(window.handle()), kPlatform) == kResultOk;
+        return attached;
+    }
+    void turn()
+    {
+#if !defined(_WIN32)
+        frame.runOnce();
+#endif
+        window.pump();
+    }
+    bool showsWithin(const std::vector<std::uint32_t>& expected)
+    {
+        for (int i = 0; i < 1000; ++i) {
+            turn();
+            if (window.capture() == expected)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    HostWindow window;
+    Vst3Instance instance{vst3test::vst3Module()};
+    Vst3ViewFrame frame;
+    IPlugView* view = nullptr;
+    bool attached = false;
+};
+
+TEST(Vst3Editor, TheViewEmbedsInTheHostsWindowOfItsPlatformOnly)
+{
+    Fixture f;
+    ASSERT_TRUE(f.window.made());
+    ASSERT_TRUE(f.instance.created()) << f.instance.error();
+    IPlugView* view = f.instance.controller()->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatform), kResultTrue);
+    for (FIDString other : {kPlatformTypeNSView, kPlatformTypeHIView, kPlatformTypeUIView, "X11", ""})
+        EXPECT_EQ(view->isPlatformTypeSupported(other), kResultFalse) << other;
+    EXPECT_NE(view->attached(reinterpret_cast<void*>(f.window.handle()), kPlatformTypeNSView), kResultOk);
+    EXPECT_NE(view->attached(nullptr, kPlatform), kResultOk);
+    ViewRect size;
+    ASSERT_EQ(view->getSize(&size), kResultTrue);
+    EXPECT_EQ(size.getWidth(), static_cast<int32>(editor::kDefaultWidth));
+    EXPECT_EQ(size.getHeight(), static_cast<int32>(editor::kDefaultHeight));
+    EXPECT_EQ(view->canResize(), kResultTrue);
+    view->release(); // never attached
+}
+
+TEST(Vst3Editor, TheWindowShowsTheRateTheProcessorToldAndAHostChangeWithinATurn)
+{
+    Fixture f;
+    ASSERT_TRUE(f.window.made());
+    ASSERT_TRUE(f.instance.connected());
+    ASSERT_TRUE(f.open());
+    float values[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    EXPECT_TRUE(f.showsWithin(rendered(values, 44100.0, false, editor::kDefaultWidth, editor::kDefaultHeight, 1.0)));
+#if !defined(_WIN32)
+    ASSERT_EQ(f.frame.timers().size(), 1u);
+    EXPECT_LE(f.frame.timers()[0].periodMs, 33u); // 30 Hz or faster
+    EXPECT_EQ(f.frame.watches().size(), 1u);
+#endif
+
+    ASSERT_TRUE(f.instance.setup(192000.0, 512, Vst::kSample32));
+    EXPECT_TRUE(f.showsWithin(rendered(values, 192000.0, true, editor::kDefaultWidth, editor::kDefaultHeight, 1.0)));
+
+    f.instance.controller()->setParamNormalized(2, 0.9);
+    values[2] = 0.9f;
+    f.turn();
+#if !defined(_WIN32)
+    EXPECT_EQ(f.window.capture(), rendered(values, 192000.0, true, editor::kDefaultWidth, editor::kDefaultHeight, 1.0));
+#endif
+    EXPECT_TRUE(f.showsWithin(rendered(values, 192000.0, true, editor::kDefaultWidth, editor::kDefaultHeight, 1.0)));
+
+    f.view->removed();
+    f.attached = false;
+#if !defined(_WIN32)
+    EXPECT_TRUE(f.frame.timers().empty());
+    EXPECT_TRUE(f.frame.watches().empty());
+#endif
+    f.window.pump();
+    EXPECT_FALSE(f.window.childShown());
+}
+
+// The host sizes its window, a size it checked first; a new content scale
+// asks the frame for the same share of the default at that scale.
+TEST(Vst3Editor, SizesKeepTheirProportionsAndFollowTheContentScale)
+{
+    Fixture f;
+    ASSERT_TRUE(f.window.made());
+    ASSERT_TRUE(f.open());
+    ViewRect asked(0, 0, 1920, 200);
+    ASSERT_EQ(f.view->checkSizeConstraint(&asked), kResultTrue);
+    EXPECT_NEAR(double(asked.getWidth()) / asked.getHeight(), double(editor::kDefaultWidth) / editor::kDefaultHeight,
+                0.01);
+    ASSERT_EQ(f.view->onSize(&asked), kResultTrue);
+    ViewRect size;
+    ASSERT_EQ(f.view->getSize(&size), kResultTrue);
+    EXPECT_EQ(size.getWidth(), asked.getWidth());
+    EXPECT_EQ(size.getHeight(), asked.getHeight());
+    std::uint32_t w = 0, h = 0;
+    f.turn();
+    ASSERT_TRUE(f.window.childSize(w, h));
+    EXPECT_EQ(static_cast<int32>(w), asked.getWidth());
+    EXPECT_EQ(static_cast<int32>(h), asked.getHeight());
+
+    ViewRect native(0, 0, static_cast<int32>(editor::kDefaultWidth), static_cast<int32>(editor::kDefaultHeight));
+    ASSERT_EQ(f.view->onSize(&native), kResultTrue);
+    IPlugViewContentScaleSupport* scaling = nullptr;
+    ASSERT_EQ(f.view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)),
+              kResultOk);
+    EXPECT_NE(scaling->setContentScaleFactor(0.0f), kResultTrue);
+    ASSERT_EQ(scaling->setContentScaleFactor(2.0f), kResultTrue);
+    EXPECT_EQ(f.frame.resizeRequests(), 1);
+    ASSERT_EQ(f.view->getSize(&size), kResultTrue);
+    EXPECT_EQ(size.getWidth(), static_cast<int32>(2 * editor::kDefaultWidth));
+    EXPECT_EQ(size.getHeight(), static_cast<int32>(2 * editor::kDefaultHeight));
+    scaling->release();
+    const float values[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    EXPECT_TRUE(
+        f.showsWithin(rendered(values, 44100.0, false, 2 * editor::kDefaultWidth, 2 * editor::kDefaultHeight, 2.0)));
+}
+
+TEST(Vst3Editor, ADragComesOutAsTheControllersBeginPerformAndEndInOrder)
+{
+    Fixture f;
+    ASSERT_TRUE(f.window.made());
+    ASSERT_TRUE(f.open());
+    const float start[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    ASSERT_TRUE(f.showsWithin(rendered(start, 44100.0, false, editor::kDefaultWidth, editor::kDefaultHeight, 1.0)));
+    const editor::EditorLayout layout = editor::editorLayout(editor::kDefaultWidth, editor::kDefaultHeight);
+    const editor::Rect& high = layout.controls[0];
+    const int x = static_cast<int>((high.x0 + high.x1) / 2), y = static_cast<int>((high.y0 + high.y1) / 2);
+    f.window.press(x, y);
+    f.turn();
+    for (int step = 1; step <= 5; ++step) {
+        f.window.moveTo(x, y + 10 * step);
+        f.turn();
+    }
+    f.window.release(x, y + 50);
+    for (int i = 0; i < 5; ++i)
+        f.turn();
+
+    const auto& edits = f.instance.edits().edits();
+    ASSERT_GE(edits.size(), 3u);
+    EXPECT_EQ(edits.front().kind, Vst3EditRecorder::kBegin);
+    EXPECT_EQ(edits.back().kind, Vst3EditRecorder::kEnd);
+    double last = 0.5;
+    for (std::size_t i = 1; i + 1 < edits.size(); ++i) {
+        EXPECT_EQ(edits[i].kind, Vst3EditRecorder::kPerform) << i;
+        EXPECT_LE(edits[i].value, last) << i; // downwards all the way
+        last = edits[i].value;
+    }
+    for (const auto& edit : edits)
+        EXPECT_EQ(edit.id, 0u);
+    EXPECT_LT(last, 0.5);
+    EXPECT_EQ(f.instance.controller()->getParamNormalized(0), last);
+}
+
+} // namespace
