@@ -248,7 +248,11 @@ const clap::EventHeader* CLAP_CALL ClapEventList::get(const clap::InputEvents* l
     return index < events.size() ? reinterpret_cast<const clap::EventHeader*>(events[index].data()) : nullptr;
 }
 
-ClapEventSink::ClapEventSink(std::size_t room) : record_{this, tryPush}, room_(room) {}
+ClapEventSink::ClapEventSink(std::size_t room) : record_{this, tryPush}, room_(room)
+{
+    if (room != SIZE_MAX)
+        events_.reserve(room); // a bounded list takes its events without allocating
+}
 
 bool CLAP_CALL ClapEventSink::tryPush(const clap::OutputEvents* list, const clap::EventHeader* event)
 {
