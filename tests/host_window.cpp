@@ -1,5 +1,8 @@
 #include "host_window.h"
 
+#include <chrono>
+#include <thread>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -9,6 +12,17 @@
 #endif
 
 namespace testing_window {
+
+bool HostWindow::shows(const std::vector<std::uint32_t>& expected)
+{
+    for (int i = 0; i < 1000; ++i) {
+        pump();
+        if (capture() == expected)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 #if defined(_WIN32)
 

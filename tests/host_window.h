@@ -29,6 +29,9 @@ public:
     bool childShown();
     bool childSize(std::uint32_t& width, std::uint32_t& height);
     std::vector<std::uint32_t> capture();
+    // Whether the child window comes to show these pixels with nothing but
+    // the window system at work, within ten seconds.
+    bool shows(const std::vector<std::uint32_t>& expected);
 
     // The primary button at a point of the child window, as a user's hand.
     void press(int x, int y);

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -86,17 +87,24 @@ std::vector<std::uint32_t> rendered(const float (&values)[4], double rate, bool 
     return pixels;
 }
 
-// Turns the loops until the window shows the pixels, for at most ten seconds:
-// the editor draws on its own turn, whenever the window system lets it.
-bool showsWithin(Fixture& f, HostWindow& window, const std::vector<std::uint32_t>& expected)
+// Turns the loops until the window shows it, for at most ten seconds: the
+// editor talks to the window system on a connection of its own, which the
+// server serves in its own time.
+template <class Condition>
+bool turnsUntil(Fixture& f, HostWindow& window, Condition condition)
 {
     for (int i = 0; i < 1000; ++i) {
         f.turn(window);
-        if (window.capture() == expected)
+        if (condition())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+bool showsWithin(Fixture& f, HostWindow& window, const std::vector<std::uint32_t>& expected)
+{
+    return turnsUntil(f, window, [&] { return window.capture() == expected; });
 }
 
 TEST(ClapGui, OffersTheEmbeddedWindowOfItsPlatformOnly)
@@ -229,12 +237,11 @@ TEST(ClapGui, EveryOrderOfTheLifeOfTheWindowEndsWithNothingLeft)
             f.turn(window);
         }
         if (parented) {
-            EXPECT_EQ(window.childShown(), shown) << "order " << o;
             std::uint32_t w = 0, h = 0, cw = 0, ch = 0;
             ASSERT_TRUE(f.gui->get_size(f.plugin, &w, &h));
-            ASSERT_TRUE(window.childSize(cw, ch));
-            EXPECT_EQ(cw, w) << "order " << o;
-            EXPECT_EQ(ch, h) << "order " << o;
+            EXPECT_TRUE(turnsUntil(f, window, [&] {
+                return window.childShown() == shown && window.childSize(cw, ch) && cw == w && ch == h;
+            })) << "order " << o << ": shown " << window.childShown() << ", " << cw << "x" << ch;
 #if !defined(_WIN32)
             ASSERT_EQ(f.host.timers().size(), 1u) << "order " << o;
             EXPECT_LE(f.host.timers()[0].periodMs, 33u); // 30 Hz or faster
@@ -244,20 +251,18 @@ TEST(ClapGui, EveryOrderOfTheLifeOfTheWindowEndsWithNothingLeft)
             EXPECT_TRUE(f.host.timers().empty());
         }
         f.gui->destroy(f.plugin);
-        f.turn(window);
         EXPECT_TRUE(f.host.timers().empty()) << "order " << o;
         EXPECT_TRUE(f.host.fds().empty()) << "order " << o;
-        EXPECT_FALSE(window.childShown()) << "order " << o;
+        EXPECT_TRUE(turnsUntil(f, window, [&] { return !window.childShown(); })) << "order " << o;
     }
     // An instance destroyed with its gui still open takes the window with it.
-    {
-        Fixture f;
-        ASSERT_TRUE(f.gui->create(f.plugin, kApi, false));
-        ASSERT_TRUE(f.parent(window));
-        f.turn(window);
-    }
-    window.pump();
-    EXPECT_FALSE(window.childShown());
+    auto f = std::make_unique<Fixture>();
+    ASSERT_TRUE(f->gui->create(f->plugin, kApi, false));
+    ASSERT_TRUE(f->parent(window));
+    EXPECT_TRUE(turnsUntil(*f, window, [&] { return window.childShown(); }));
+    f.reset();
+    Fixture other;
+    EXPECT_TRUE(turnsUntil(other, window, [&] { return !window.childShown(); }));
 }
 
 TEST(ClapGui, TheWindowShowsWhatTheRendererDrawsAndAHostChangeWithinATurn)
@@ -286,12 +291,14 @@ TEST(ClapGui, TheWindowShowsWhatTheRendererDrawsAndAHostChangeWithinATurn)
     events.addParamValue(0, 1, 1.0);
     f.params->flush(f.plugin, events.record(), nullptr);
     values[1] = 1.0f;
-    f.turn(window);
 #if !defined(_WIN32)
-    // One turn of the host's 30 Hz timer is enough.
-    EXPECT_EQ(window.capture(), rendered(values, 96000.0, true, w, h, 1.25));
-#endif
+    // One turn of the host's 30 Hz timer is enough: after it the plug-in is
+    // not called again, and the server still comes to show the change.
+    f.turn(window);
+    EXPECT_TRUE(window.shows(rendered(values, 96000.0, true, w, h, 1.25)));
+#else
     EXPECT_TRUE(showsWithin(f, window, rendered(values, 96000.0, true, w, h, 1.25)));
+#endif
     f.gui->destroy(f.plugin);
 }
 
@@ -321,21 +328,27 @@ TEST(ClapGui, ADragComesOutAsOneGestureOfValuesThroughProcessOrARequestedFlush)
             f.turn(window);
         }
         window.release(x, y - 50);
-        for (int i = 0; i < 5; ++i)
-            f.turn(window);
 
+        // The host takes what the plug-in has for it, block by block or
+        // flush by flush, until the gesture's end comes.
         ClapEventSink sink;
-        if (processing) {
-            float in[2][256] = {}, out[2][256] = {};
-            const float* ins[2] = {in[0], in[1]};
-            float* outs[2] = {out[0], out[1]};
-            ClapStereoProcess block(ins, outs, 256, nullptr, sink.record());
-            ASSERT_EQ(f.instance.process(block.record), clap::kProcessContinue);
+        float in[2][256] = {}, out[2][256] = {};
+        const float* ins[2] = {in[0], in[1]};
+        float* outs[2] = {out[0], out[1]};
+        const bool ended = turnsUntil(f, window, [&] {
+            if (processing) {
+                ClapStereoProcess block(ins, outs, 256, nullptr, sink.record());
+                EXPECT_EQ(f.instance.process(block.record), clap::kProcessContinue);
+            } else {
+                f.params->flush(f.plugin, nullptr, sink.record());
+            }
+            return !sink.events().empty() && sink.events().back().type == clap::kEventParamGestureEnd;
+        });
+        EXPECT_TRUE(ended) << (processing ? "process" : "flush");
+        if (processing)
             EXPECT_EQ(f.host.flushRequests(), 0);
-        } else {
+        else
             EXPECT_GT(f.host.flushRequests(), 0);
-            f.params->flush(f.plugin, nullptr, sink.record());
-        }
         const auto& got = sink.events();
         ASSERT_GE(got.size(), 3u) << (processing ? "process" : "flush");
         EXPECT_EQ(got.front().type, clap::kEventParamGestureBegin);

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -49,9 +50,10 @@ constexpr const char* kApi = clap::kWindowApiX11;
 #endif
 
 // A drag down the middle of one band's control, a turn of the loops between
-// every step, as a user's hand and a host's run loop go.
-template <class Turn>
-void drag(HostWindow& window, int band, Turn turn)
+// every step, as a user's hand and a host's run loop go; then turns until
+// done() says the host has the gesture's end, for at most ten seconds.
+template <class Turn, class Done>
+bool drag(HostWindow& window, int band, Turn turn, Done done)
 {
     const editor::EditorLayout layout = editor::editorLayout(editor::kDefaultWidth, editor::kDefaultHeight);
     const editor::Rect& box = layout.controls[band];
@@ -65,8 +67,11 @@ void drag(HostWindow& window, int band, Turn turn)
         turn();
     }
     window.release(x, y + 48);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 1000 && !done(); ++i) {
         turn();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
 }
 
 TEST(EditorThreads, ClapBlocksBesideAnOpenEditorMakeNoHeapOrLockCall)
@@ -94,7 +99,7 @@ TEST(EditorThreads, ClapBlocksBesideAnOpenEditorMakeNoHeapOrLockCall)
 #endif
     ASSERT_TRUE(gui->set_parent(plugin, &parent));
 
-    std::atomic<bool> started{false}, stop{false};
+    std::atomic<bool> started{false}, stop{false}, ended{false};
     PathCounts counts;
     ClapEventSink sink(1 << 14);
     std::thread audio([&] {
@@ -113,16 +118,22 @@ TEST(EditorThreads, ClapBlocksBesideAnOpenEditorMakeNoHeapOrLockCall)
             ClapStereoProcess process(in, out, kFrames, events[block % 4].record(), sink.record());
             if (plugin->process(plugin, &process.record) != clap::kProcessContinue)
                 break;
+            const auto& got = sink.events();
+            if (!got.empty() && got.back().type == clap::kEventParamGestureEnd)
+                ended.store(true);
         }
         counts = disarmProbe();
         instance.stopProcessing();
     });
     while (!started.load())
         std::this_thread::yield();
-    drag(window, 3, [&] {
-        host.runLoopOnce(plugin);
-        window.pump();
-    });
+    EXPECT_TRUE(drag(
+        window, 3,
+        [&] {
+            host.runLoopOnce(plugin);
+            window.pump();
+        },
+        [&] { return ended.load(); }));
     stop.store(true);
     audio.join();
     gui->destroy(plugin);
@@ -181,13 +192,17 @@ TEST(EditorThreads, Vst3BlocksBesideAnOpenEditorMakeNoHeapOrLockCall)
     });
     while (!started.load())
         std::this_thread::yield();
-    drag(window, 1, [&] {
+    const auto& edits = instance.edits().edits();
+    EXPECT_TRUE(drag(
+        window, 1,
+        [&] {
 #if !defined(_WIN32)
-        frame.runOnce();
+            frame.runOnce();
 #endif
-        window.pump();
-        instance.controller()->setParamNormalized(2, 0.25); // the host's own change, beside the drag
-    });
+            window.pump();
+            instance.controller()->setParamNormalized(2, 0.25); // the host's own change, beside the drag
+        },
+        [&] { return !edits.empty() && edits.back().kind == Vst3EditRecorder::kEnd; }));
     stop.store(true);
     audio.join();
     view->removed();
@@ -198,7 +213,6 @@ TEST(EditorThreads, Vst3BlocksBesideAnOpenEditorMakeNoHeapOrLockCall)
     EXPECT_EQ(counts.allocations, 0u);
     EXPECT_EQ(counts.releases, 0u);
     EXPECT_EQ(counts.locks, 0u);
-    const auto& edits = instance.edits().edits();
     ASSERT_GE(edits.size(), 3u);
     EXPECT_EQ(edits.front().kind, Vst3EditRecorder::kBegin);
     EXPECT_EQ(edits.back().kind, Vst3EditRecorder::kEnd);

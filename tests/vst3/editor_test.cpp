@@ -77,15 +77,23 @@ struct Fixture {
 #endif
         window.pump();
     }
-    bool showsWithin(const std::vector<std::uint32_t>& expected)
+    // Turns the loops until the window shows it, for at most ten seconds:
+    // the editor talks to the window system on a connection of its own,
+    // which the server serves in its own time.
+    template <class Condition>
+    bool turnsUntil(Condition condition)
     {
         for (int i = 0; i < 1000; ++i) {
             turn();
-            if (window.capture() == expected)
+            if (condition())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
+    }
+    bool showsWithin(const std::vector<std::uint32_t>& expected)
+    {
+        return turnsUntil([&] { return window.capture() == expected; });
     }
 
     HostWindow window;
@@ -134,11 +142,14 @@ TEST(Vst3Editor, TheWindowShowsTheRateTheProcessorToldAndAHostChangeWithinATurn)
 
     f.instance.controller()->setParamNormalized(2, 0.9);
     values[2] = 0.9f;
-    f.turn();
 #if !defined(_WIN32)
-    EXPECT_EQ(f.window.capture(), rendered(values, 192000.0, true, editor::kDefaultWidth, editor::kDefaultHeight, 1.0));
-#endif
+    // One turn of the run loop's 30 Hz timer is enough: after it the view is
+    // not called again, and the server still comes to show the change.
+    f.turn();
+    EXPECT_TRUE(f.window.shows(rendered(values, 192000.0, true, editor::kDefaultWidth, editor::kDefaultHeight, 1.0)));
+#else
     EXPECT_TRUE(f.showsWithin(rendered(values, 192000.0, true, editor::kDefaultWidth, editor::kDefaultHeight, 1.0)));
+#endif
 
     f.view->removed();
     f.attached = false;
@@ -146,8 +157,7 @@ TEST(Vst3Editor, TheWindowShowsTheRateTheProcessorToldAndAHostChangeWithinATurn)
     EXPECT_TRUE(f.frame.timers().empty());
     EXPECT_TRUE(f.frame.watches().empty());
 #endif
-    f.window.pump();
-    EXPECT_FALSE(f.window.childShown());
+    EXPECT_TRUE(f.turnsUntil([&] { return !f.window.childShown(); }));
 }
 
 // The host sizes its window, a size it checked first; a new content scale
@@ -167,10 +177,10 @@ TEST(Vst3Editor, SizesKeepTheirProportionsAndFollowTheContentScale)
     EXPECT_EQ(size.getWidth(), asked.getWidth());
     EXPECT_EQ(size.getHeight(), asked.getHeight());
     std::uint32_t w = 0, h = 0;
-    f.turn();
-    ASSERT_TRUE(f.window.childSize(w, h));
-    EXPECT_EQ(static_cast<int32>(w), asked.getWidth());
-    EXPECT_EQ(static_cast<int32>(h), asked.getHeight());
+    EXPECT_TRUE(f.turnsUntil([&] {
+        return f.window.childSize(w, h) && static_cast<int32>(w) == asked.getWidth()
+               && static_cast<int32>(h) == asked.getHeight();
+    })) << w << "x" << h;
 
     ViewRect native(0, 0, static_cast<int32>(editor::kDefaultWidth), static_cast<int32>(editor::kDefaultHeight));
     ASSERT_EQ(f.view->onSize(&native), kResultTrue);
@@ -206,10 +216,9 @@ TEST(Vst3Editor, ADragComesOutAsTheControllersBeginPerformAndEndInOrder)
         f.turn();
     }
     f.window.release(x, y + 50);
-    for (int i = 0; i < 5; ++i)
-        f.turn();
-
     const auto& edits = f.instance.edits().edits();
+    EXPECT_TRUE(f.turnsUntil([&] { return !edits.empty() && edits.back().kind == Vst3EditRecorder::kEnd; }));
+
     ASSERT_GE(edits.size(), 3u);
     EXPECT_EQ(edits.front().kind, Vst3EditRecorder::kBegin);
     EXPECT_EQ(edits.back().kind, Vst3EditRecorder::kEnd);
