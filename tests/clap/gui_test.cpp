@@ -331,25 +331,29 @@ TEST(ClapGui, ADragComesOutAsOneGestureOfValuesThroughProcessOrARequestedFlush)
 
         // The host takes what the plug-in has for it, block by block or
         // flush by flush, until the gesture's end comes.
-        ClapEventSink sink;
+        // The host takes what the plug-in has for it, block by block, or
+        // one event a flush (a list with room for one refuses the rest, which
+        // come next time), until the gesture's end comes.
+        std::vector<ClapEventSink::Event> got;
         float in[2][256] = {}, out[2][256] = {};
         const float* ins[2] = {in[0], in[1]};
         float* outs[2] = {out[0], out[1]};
         const bool ended = turnsUntil(f, window, [&] {
+            ClapEventSink sink(processing ? SIZE_MAX : 1);
             if (processing) {
                 ClapStereoProcess block(ins, outs, 256, nullptr, sink.record());
                 EXPECT_EQ(f.instance.process(block.record), clap::kProcessContinue);
             } else {
                 f.params->flush(f.plugin, nullptr, sink.record());
             }
-            return !sink.events().empty() && sink.events().back().type == clap::kEventParamGestureEnd;
+            got.insert(got.end(), sink.events().begin(), sink.events().end());
+            return !got.empty() && got.back().type == clap::kEventParamGestureEnd;
         });
         EXPECT_TRUE(ended) << (processing ? "process" : "flush");
         if (processing)
             EXPECT_EQ(f.host.flushRequests(), 0);
         else
             EXPECT_GT(f.host.flushRequests(), 0);
-        const auto& got = sink.events();
         ASSERT_GE(got.size(), 3u) << (processing ? "process" : "flush");
         EXPECT_EQ(got.front().type, clap::kEventParamGestureBegin);
         EXPECT_EQ(got.back().type, clap::kEventParamGestureEnd);
