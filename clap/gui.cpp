@@ -58,10 +58,10 @@ public:
     {
         if (!self_.edits.settle() || self_.processing.load(std::memory_order_relaxed))
             return;
-        const auto* params = self_.host != nullptr && self_.host->get_extension != nullptr
-                                 ? static_cast<const clap::HostParams*>(
-                                       self_.host->get_extension(self_.host, clap::kExtParams))
-                                 : nullptr;
+        const auto* params =
+            self_.host != nullptr && self_.host->get_extension != nullptr
+                ? static_cast<const clap::HostParams*>(self_.host->get_extension(self_.host, clap::kExtParams))
+                : nullptr;
         if (params != nullptr && params->request_flush != nullptr)
             params->request_flush(self_.host);
     }
@@ -322,8 +322,8 @@ void CLAP_CALL onFd(const clap::Plugin* plugin, int fd, std::uint32_t)
 
 } // namespace
 
-const clap::PluginGui kGui = {isApiSupported, preferredApi, create,     destroy,      setScale,
-                              getSize,        canResize,    resizeHints, adjustSize, setSize,
+const clap::PluginGui kGui = {isApiSupported, preferredApi, create,       destroy,    setScale,
+                              getSize,        canResize,    resizeHints,  adjustSize, setSize,
                               setParent,      setTransient, suggestTitle, show,       hide};
 const clap::PluginTimerSupport kTimerSupport = {onTimer};
 #if !defined(_WIN32)
@@ -370,10 +370,9 @@ void sendEdits(Instance& self, const clap::OutputEvents* out)
             sent = out->try_push(out, &event.header);
         } else {
             clap::EventParamGesture event = {};
-            event.header = {sizeof event, 0, clap::kCoreEventSpace,
-                            edit->kind == EditEvent::kBegin ? clap::kEventParamGestureBegin
-                                                            : clap::kEventParamGestureEnd,
-                            0};
+            event.header = {
+                sizeof event, 0, clap::kCoreEventSpace,
+                edit->kind == EditEvent::kBegin ? clap::kEventParamGestureBegin : clap::kEventParamGestureEnd, 0};
             event.param_id = edit->index;
             sent = out->try_push(out, &event.header);
         }

@@ -34,7 +34,7 @@ struct Instance {
     bool activatedBefore = false; // main thread
     core::StereoEffect effect;    // the audio thread's, and activate's while inactive
     core::ParameterChange changes[kChangeCapacity];
-    EditQueue edits;     // the editor's gestures and values, for the host
+    EditQueue edits;    // the editor's gestures and values, for the host
     Gui* gui = nullptr; // main thread: the editor, between gui create and destroy
 };
 

@@ -513,8 +513,9 @@ tresult PLUGIN_API Vst3ViewFrame::registerEventHandler(Linux::IEventHandler* han
 tresult PLUGIN_API Vst3ViewFrame::unregisterEventHandler(Linux::IEventHandler* handler)
 {
     const auto before = watches_.size();
-    watches_.erase(std::remove_if(watches_.begin(), watches_.end(), [&](const Watch& w) { return w.handler == handler; }),
-                   watches_.end());
+    watches_.erase(
+        std::remove_if(watches_.begin(), watches_.end(), [&](const Watch& w) { return w.handler == handler; }),
+        watches_.end());
     return watches_.size() != before ? kResultOk : kInvalidArgument;
 }
 

@@ -1,7 +1,6 @@
 #include "host_window.h"
 
-#include <chrono>
-#include <thread>
+#include "editor_picture.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -15,13 +14,7 @@ namespace testing_window {
 
 bool HostWindow::shows(const std::vector<std::uint32_t>& expected)
 {
-    for (int i = 0; i < 1000; ++i) {
-        pump();
-        if (capture() == expected)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return turnsUntil([&] { pump(); }, [&] { return capture() == expected; });
 }
 
 #if defined(_WIN32)

@@ -31,6 +31,15 @@ void sizeOf(const ViewRect& rect, std::uint32_t& width, std::uint32_t& height)
     height = rect.getHeight() > 0 ? static_cast<std::uint32_t>(rect.getHeight()) : 0;
 }
 
+// The nearest rectangle from the same corner that keeps the proportions.
+ViewRect constrained(const ViewRect& from, double scale)
+{
+    std::uint32_t width = 0, height = 0;
+    sizeOf(from, width, height);
+    editor::constrainEditorSize(scale, width, height);
+    return sizedRect(from, width, height);
+}
+
 } // namespace
 
 EditorView::EditorView(EditController& controller, double sampleRate)
@@ -71,8 +80,8 @@ tresult PLUGIN_API EditorView::attached(void* parent, FIDString type)
 #if !defined(_WIN32)
     // Without the host's run loop the window would never update; the frame
     // of every Linux host has one.
-    if (plugFrame != nullptr && plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop_))
-                                    != kResultOk)
+    if (plugFrame != nullptr
+        && plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop_)) != kResultOk)
         runLoop_ = nullptr;
     if (runLoop_ != nullptr) {
         timerRegistered_ = runLoop_->registerTimer(this, kTimerPeriodMs) == kResultOk;
@@ -112,12 +121,10 @@ tresult PLUGIN_API EditorView::onSize(ViewRect* newSize)
 {
     if (newSize == nullptr)
         return kInvalidArgument;
-    std::uint32_t width = 0, height = 0;
-    sizeOf(*newSize, width, height);
-    editor::constrainEditorSize(scale_, width, height);
-    rect = sizedRect(*newSize, width, height);
+    rect = constrained(*newSize, scale_);
     if (editor_ != nullptr)
-        editor::setEditorSize(*editor_, width, height);
+        editor::setEditorSize(*editor_, static_cast<std::uint32_t>(rect.getWidth()),
+                              static_cast<std::uint32_t>(rect.getHeight()));
     return kResultTrue;
 }
 
@@ -125,10 +132,7 @@ tresult PLUGIN_API EditorView::checkSizeConstraint(ViewRect* candidate)
 {
     if (candidate == nullptr)
         return kInvalidArgument;
-    std::uint32_t width = 0, height = 0;
-    sizeOf(*candidate, width, height);
-    editor::constrainEditorSize(scale_, width, height);
-    *candidate = sizedRect(*candidate, width, height);
+    *candidate = constrained(*candidate, scale_);
     return kResultTrue;
 }
 

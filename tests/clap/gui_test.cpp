@@ -4,18 +4,16 @@
 // against the offscreen renderer for the same state, a drag on it coming out
 // as one gesture of values in order, and a value the host sets showing.
 #include "deliverables.h"
+#include "editor_picture.h"
 #include "host_window.h"
 
 #include "editor/editor.h"
-#include "editor/layout.h"
 #include "loader/clap.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -70,36 +68,10 @@ struct Fixture {
     }
 };
 
-// What the editor must show: the offscreen rendering of the same state.
-std::vector<std::uint32_t> rendered(const float (&values)[4], double rate, bool rateKnown, std::uint32_t width,
-                                    std::uint32_t height, double scale)
-{
-    editor::EditorPicture picture{};
-    std::memcpy(picture.values, values, sizeof values);
-    picture.sampleRate = rate;
-    picture.sampleRateKnown = rateKnown;
-    picture.width = width;
-    picture.height = height;
-    picture.scale = scale;
-    picture.activeBand = -1;
-    std::vector<std::uint32_t> pixels(std::size_t(width) * height);
-    editor::renderEditor(picture, pixels.data());
-    return pixels;
-}
-
-// Turns the loops until the window shows it, for at most ten seconds: the
-// editor talks to the window system on a connection of its own, which the
-// server serves in its own time.
 template <class Condition>
 bool turnsUntil(Fixture& f, HostWindow& window, Condition condition)
 {
-    for (int i = 0; i < 1000; ++i) {
-        f.turn(window);
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return testing_window::turnsUntil([&] { f.turn(window); }, condition);
 }
 
 bool showsWithin(Fixture& f, HostWindow& window, const std::vector<std::uint32_t>& expected)
@@ -198,13 +170,13 @@ TEST(ClapGui, EveryOrderOfTheLifeOfTheWindowEndsWithNothingLeft)
 {
     enum Step { kScale, kParent, kShow, kHide, kResize };
     const std::vector<std::vector<Step>> orders = {
-        {},                                  // created and destroyed, never parented
-        {kScale, kShow, kHide},             // shown and hidden without a parent
-        {kParent},                          // parented, destroyed without show or hide
-        {kParent, kShow},                   // destroyed while shown
-        {kParent, kShow, kHide},            // the well-behaved host
+        {},                      // created and destroyed, never parented
+        {kScale, kShow, kHide},  // shown and hidden without a parent
+        {kParent},               // parented, destroyed without show or hide
+        {kParent, kShow},        // destroyed while shown
+        {kParent, kShow, kHide}, // the well-behaved host
         {kScale, kParent, kShow, kResize, kHide, kShow},
-        {kShow, kParent, kHide, kResize},  // show before the parent
+        {kShow, kParent, kHide, kResize}, // show before the parent
     };
     HostWindow window(3 * editor::kDefaultWidth, 3 * editor::kDefaultHeight);
     ASSERT_TRUE(window.made());
@@ -239,9 +211,10 @@ TEST(ClapGui, EveryOrderOfTheLifeOfTheWindowEndsWithNothingLeft)
         if (parented) {
             std::uint32_t w = 0, h = 0, cw = 0, ch = 0;
             ASSERT_TRUE(f.gui->get_size(f.plugin, &w, &h));
-            EXPECT_TRUE(turnsUntil(f, window, [&] {
-                return window.childShown() == shown && window.childSize(cw, ch) && cw == w && ch == h;
-            })) << "order " << o << ": shown " << window.childShown() << ", " << cw << "x" << ch;
+            EXPECT_TRUE(turnsUntil(
+                f, window,
+                [&] { return window.childShown() == shown && window.childSize(cw, ch) && cw == w && ch == h; }))
+                << "order " << o << ": shown " << window.childShown() << ", " << cw << "x" << ch;
 #if !defined(_WIN32)
             ASSERT_EQ(f.host.timers().size(), 1u) << "order " << o;
             EXPECT_LE(f.host.timers()[0].periodMs, 33u); // 30 Hz or faster
@@ -282,10 +255,10 @@ TEST(ClapGui, TheWindowShowsWhatTheRendererDrawsAndAHostChangeWithinATurn)
     ASSERT_TRUE(f.gui->show(f.plugin));
     float values[4] = {0.8f, 0.5f, 0.5f, 0.25f};
     // No rate yet: the one it assumes, and it says so.
-    EXPECT_TRUE(showsWithin(f, window, rendered(values, 44100.0, false, w, h, 1.25)));
+    EXPECT_TRUE(showsWithin(f, window, testing_window::renderedEditor(values, 44100.0, false, w, h, 1.25)));
 
     ASSERT_TRUE(f.instance.activate(96000.0, 1, 512));
-    EXPECT_TRUE(showsWithin(f, window, rendered(values, 96000.0, true, w, h, 1.25)));
+    EXPECT_TRUE(showsWithin(f, window, testing_window::renderedEditor(values, 96000.0, true, w, h, 1.25)));
 
     events.clear();
     events.addParamValue(0, 1, 1.0);
@@ -295,9 +268,9 @@ TEST(ClapGui, TheWindowShowsWhatTheRendererDrawsAndAHostChangeWithinATurn)
     // One turn of the host's 30 Hz timer is enough: after it the plug-in is
     // not called again, and the server still comes to show the change.
     f.turn(window);
-    EXPECT_TRUE(window.shows(rendered(values, 96000.0, true, w, h, 1.25)));
+    EXPECT_TRUE(window.shows(testing_window::renderedEditor(values, 96000.0, true, w, h, 1.25)));
 #else
-    EXPECT_TRUE(showsWithin(f, window, rendered(values, 96000.0, true, w, h, 1.25)));
+    EXPECT_TRUE(showsWithin(f, window, testing_window::renderedEditor(values, 96000.0, true, w, h, 1.25)));
 #endif
     f.gui->destroy(f.plugin);
 }
@@ -316,21 +289,11 @@ TEST(ClapGui, ADragComesOutAsOneGestureOfValuesThroughProcessOrARequestedFlush)
         if (processing)
             ASSERT_TRUE(f.instance.startProcessing());
         const float start[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-        ASSERT_TRUE(showsWithin(f, window, rendered(start, 48000.0, true, editor::kDefaultWidth,
-                                                    editor::kDefaultHeight, 1.0)));
-        const editor::EditorLayout layout = editor::editorLayout(editor::kDefaultWidth, editor::kDefaultHeight);
-        const editor::Rect& bass = layout.controls[3];
-        const int x = static_cast<int>((bass.x0 + bass.x1) / 2), y = static_cast<int>((bass.y0 + bass.y1) / 2);
-        window.press(x, y);
-        f.turn(window);
-        for (int step = 1; step <= 5; ++step) {
-            window.moveTo(x, y - 10 * step);
-            f.turn(window);
-        }
-        window.release(x, y - 50);
+        ASSERT_TRUE(showsWithin(
+            f, window,
+            testing_window::renderedEditor(start, 48000.0, true, editor::kDefaultWidth, editor::kDefaultHeight, 1.0)));
+        testing_window::dragControl(window, 3, -50, [&] { f.turn(window); });
 
-        // The host takes what the plug-in has for it, block by block or
-        // flush by flush, until the gesture's end comes.
         // The host takes what the plug-in has for it, block by block, or
         // one event a flush (a list with room for one refuses the rest, which
         // come next time), until the gesture's end comes.
@@ -354,18 +317,16 @@ TEST(ClapGui, ADragComesOutAsOneGestureOfValuesThroughProcessOrARequestedFlush)
             EXPECT_EQ(f.host.flushRequests(), 0);
         else
             EXPECT_GT(f.host.flushRequests(), 0);
-        ASSERT_GE(got.size(), 3u) << (processing ? "process" : "flush");
-        EXPECT_EQ(got.front().type, clap::kEventParamGestureBegin);
-        EXPECT_EQ(got.back().type, clap::kEventParamGestureEnd);
-        double last = 0.5;
-        for (std::size_t i = 1; i + 1 < got.size(); ++i) {
-            EXPECT_EQ(got[i].type, clap::kEventParamValue) << i;
-            EXPECT_GE(got[i].value, last) << i; // upwards all the way
-            last = got[i].value;
-        }
-        for (const auto& event : got)
+        std::vector<testing_window::GestureStep> steps;
+        for (const auto& event : got) {
             EXPECT_EQ(event.param, 3u);
-        EXPECT_GT(last, 0.5);
+            steps.push_back({event.type == clap::kEventParamGestureBegin ? testing_window::GestureStep::kBegin
+                             : event.type == clap::kEventParamGestureEnd ? testing_window::GestureStep::kEnd
+                                                                         : testing_window::GestureStep::kValue,
+                             event.value});
+        }
+        double last = 0.0;
+        EXPECT_TRUE(testing_window::isOneGesture(steps, 0.5, +1, last)) << (processing ? "process" : "flush");
         EXPECT_EQ(f.value(3), static_cast<float>(last));
         // Taken once: the next block sends nothing more.
         ClapEventSink again;

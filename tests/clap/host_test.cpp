@@ -11,7 +11,6 @@
 #include "core/stereo_effect.h"
 #include "loader/clap.h"
 
-
 #include <gtest/gtest.h>
 
 #include <cmath>

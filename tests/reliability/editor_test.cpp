@@ -5,19 +5,18 @@
 // editor's thread and the audio thread fails the run. A drag in the editor
 // goes on meanwhile, and its gesture reaches the host whole.
 #include "automation.h"
+#include "editor_picture.h"
 #include "host_window.h"
 #include "path_probe.h"
 #include "signals.h"
 
 #include "editor/editor.h"
-#include "editor/layout.h"
 #include "loader/clap.h"
 #include "loader/vst3.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -49,29 +48,13 @@ constexpr const char* kApi = clap::kWindowApiWin32;
 constexpr const char* kApi = clap::kWindowApiX11;
 #endif
 
-// A drag down the middle of one band's control, a turn of the loops between
-// every step, as a user's hand and a host's run loop go; then turns until
-// done() says the host has the gesture's end, for at most ten seconds.
+// A drag down one band's control while the loops turn, then turns until
+// done() says the host has the gesture's end.
 template <class Turn, class Done>
 bool drag(HostWindow& window, int band, Turn turn, Done done)
 {
-    const editor::EditorLayout layout = editor::editorLayout(editor::kDefaultWidth, editor::kDefaultHeight);
-    const editor::Rect& box = layout.controls[band];
-    const int x = static_cast<int>((box.x0 + box.x1) / 2), y = static_cast<int>((box.y0 + box.y1) / 2);
-    for (int i = 0; i < 5; ++i)
-        turn();
-    window.press(x, y);
-    turn();
-    for (int step = 1; step <= 8; ++step) {
-        window.moveTo(x, y + 6 * step);
-        turn();
-    }
-    window.release(x, y + 48);
-    for (int i = 0; i < 1000 && !done(); ++i) {
-        turn();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
+    testing_window::dragControl(window, band, 48, turn);
+    return done() || testing_window::turnsUntil(turn, done);
 }
 
 TEST(EditorThreads, ClapBlocksBesideAnOpenEditorMakeNoHeapOrLockCall)

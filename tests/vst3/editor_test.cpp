@@ -3,20 +3,17 @@
 // frame's run loop on Linux, its pixels against the offscreen renderer with
 // the rate the processor told the controller, a drag on it coming out as the
 // controller's begin, perform and end, and a value the host sets showing.
+#include "editor_picture.h"
 #include "host_window.h"
 #include "plugins.h"
 
 #include "editor/editor.h"
-#include "editor/layout.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -33,22 +30,6 @@ const FIDString kPlatform = kPlatformTypeHWND;
 #else
 const FIDString kPlatform = kPlatformTypeX11EmbedWindowID;
 #endif
-
-std::vector<std::uint32_t> rendered(const float (&values)[4], double rate, bool rateKnown, std::uint32_t width,
-                                    std::uint32_t height, double scale)
-{
-    editor::EditorPicture picture{};
-    std::memcpy(picture.values, values, sizeof values);
-    picture.sampleRate = rate;
-    picture.sampleRateKnown = rateKnown;
-    picture.width = width;
-    picture.height = height;
-    picture.scale = scale;
-    picture.activeBand = -1;
-    std::vector<std::uint32_t> pixels(std::size_t(width) * height);
-    editor::renderEditor(picture, pixels.data());
-    return pixels;
-}
 
 struct Fixture {
     Fixture() : window(3 * editor::kDefaultWidth, 3 * editor::kDefaultHeight) {}
@@ -77,19 +58,10 @@ struct Fixture {
 #endif
         window.pump();
     }
-    // Turns the loops until the window shows it, for at most ten seconds:
-    // the editor talks to the window system on a connection of its own,
-    // which the server serves in its own time.
     template <class Condition>
     bool turnsUntil(Condition condition)
     {
-        for (int i = 0; i < 1000; ++i) {
-            turn();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return testing_window::turnsUntil([&] { turn(); }, condition);
     }
     bool showsWithin(const std::vector<std::uint32_t>& expected)
     {
@@ -130,7 +102,8 @@ TEST(Vst3Editor, TheWindowShowsTheRateTheProcessorToldAndAHostChangeWithinATurn)
     ASSERT_TRUE(f.instance.connected());
     ASSERT_TRUE(f.open());
     float values[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-    EXPECT_TRUE(f.showsWithin(rendered(values, 44100.0, false, editor::kDefaultWidth, editor::kDefaultHeight, 1.0)));
+    EXPECT_TRUE(f.showsWithin(
+        testing_window::renderedEditor(values, 44100.0, false, editor::kDefaultWidth, editor::kDefaultHeight, 1.0)));
 #if !defined(_WIN32)
     ASSERT_EQ(f.frame.timers().size(), 1u);
     EXPECT_LE(f.frame.timers()[0].periodMs, 33u); // 30 Hz or faster
@@ -138,7 +111,8 @@ TEST(Vst3Editor, TheWindowShowsTheRateTheProcessorToldAndAHostChangeWithinATurn)
 #endif
 
     ASSERT_TRUE(f.instance.setup(192000.0, 512, Vst::kSample32));
-    EXPECT_TRUE(f.showsWithin(rendered(values, 192000.0, true, editor::kDefaultWidth, editor::kDefaultHeight, 1.0)));
+    EXPECT_TRUE(f.showsWithin(
+        testing_window::renderedEditor(values, 192000.0, true, editor::kDefaultWidth, editor::kDefaultHeight, 1.0)));
 
     f.instance.controller()->setParamNormalized(2, 0.9);
     values[2] = 0.9f;
@@ -146,9 +120,11 @@ TEST(Vst3Editor, TheWindowShowsTheRateTheProcessorToldAndAHostChangeWithinATurn)
     // One turn of the run loop's 30 Hz timer is enough: after it the view is
     // not called again, and the server still comes to show the change.
     f.turn();
-    EXPECT_TRUE(f.window.shows(rendered(values, 192000.0, true, editor::kDefaultWidth, editor::kDefaultHeight, 1.0)));
+    EXPECT_TRUE(f.window.shows(
+        testing_window::renderedEditor(values, 192000.0, true, editor::kDefaultWidth, editor::kDefaultHeight, 1.0)));
 #else
-    EXPECT_TRUE(f.showsWithin(rendered(values, 192000.0, true, editor::kDefaultWidth, editor::kDefaultHeight, 1.0)));
+    EXPECT_TRUE(f.showsWithin(
+        testing_window::renderedEditor(values, 192000.0, true, editor::kDefaultWidth, editor::kDefaultHeight, 1.0)));
 #endif
 
     f.view->removed();
@@ -180,13 +156,13 @@ TEST(Vst3Editor, SizesKeepTheirProportionsAndFollowTheContentScale)
     EXPECT_TRUE(f.turnsUntil([&] {
         return f.window.childSize(w, h) && static_cast<int32>(w) == asked.getWidth()
                && static_cast<int32>(h) == asked.getHeight();
-    })) << w << "x" << h;
+    })) << w
+        << "x" << h;
 
     ViewRect native(0, 0, static_cast<int32>(editor::kDefaultWidth), static_cast<int32>(editor::kDefaultHeight));
     ASSERT_EQ(f.view->onSize(&native), kResultTrue);
     IPlugViewContentScaleSupport* scaling = nullptr;
-    ASSERT_EQ(f.view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)),
-              kResultOk);
+    ASSERT_EQ(f.view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)), kResultOk);
     EXPECT_NE(scaling->setContentScaleFactor(0.0f), kResultTrue);
     ASSERT_EQ(scaling->setContentScaleFactor(2.0f), kResultTrue);
     EXPECT_EQ(f.frame.resizeRequests(), 1);
@@ -195,8 +171,8 @@ TEST(Vst3Editor, SizesKeepTheirProportionsAndFollowTheContentScale)
     EXPECT_EQ(size.getHeight(), static_cast<int32>(2 * editor::kDefaultHeight));
     scaling->release();
     const float values[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-    EXPECT_TRUE(
-        f.showsWithin(rendered(values, 44100.0, false, 2 * editor::kDefaultWidth, 2 * editor::kDefaultHeight, 2.0)));
+    EXPECT_TRUE(f.showsWithin(testing_window::renderedEditor(values, 44100.0, false, 2 * editor::kDefaultWidth,
+                                                             2 * editor::kDefaultHeight, 2.0)));
 }
 
 TEST(Vst3Editor, ADragComesOutAsTheControllersBeginPerformAndEndInOrder)
@@ -205,32 +181,22 @@ TEST(Vst3Editor, ADragComesOutAsTheControllersBeginPerformAndEndInOrder)
     ASSERT_TRUE(f.window.made());
     ASSERT_TRUE(f.open());
     const float start[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-    ASSERT_TRUE(f.showsWithin(rendered(start, 44100.0, false, editor::kDefaultWidth, editor::kDefaultHeight, 1.0)));
-    const editor::EditorLayout layout = editor::editorLayout(editor::kDefaultWidth, editor::kDefaultHeight);
-    const editor::Rect& high = layout.controls[0];
-    const int x = static_cast<int>((high.x0 + high.x1) / 2), y = static_cast<int>((high.y0 + high.y1) / 2);
-    f.window.press(x, y);
-    f.turn();
-    for (int step = 1; step <= 5; ++step) {
-        f.window.moveTo(x, y + 10 * step);
-        f.turn();
-    }
-    f.window.release(x, y + 50);
+    ASSERT_TRUE(f.showsWithin(
+        testing_window::renderedEditor(start, 44100.0, false, editor::kDefaultWidth, editor::kDefaultHeight, 1.0)));
+    testing_window::dragControl(f.window, 0, 50, [&] { f.turn(); });
     const auto& edits = f.instance.edits().edits();
     EXPECT_TRUE(f.turnsUntil([&] { return !edits.empty() && edits.back().kind == Vst3EditRecorder::kEnd; }));
 
-    ASSERT_GE(edits.size(), 3u);
-    EXPECT_EQ(edits.front().kind, Vst3EditRecorder::kBegin);
-    EXPECT_EQ(edits.back().kind, Vst3EditRecorder::kEnd);
-    double last = 0.5;
-    for (std::size_t i = 1; i + 1 < edits.size(); ++i) {
-        EXPECT_EQ(edits[i].kind, Vst3EditRecorder::kPerform) << i;
-        EXPECT_LE(edits[i].value, last) << i; // downwards all the way
-        last = edits[i].value;
-    }
-    for (const auto& edit : edits)
+    std::vector<testing_window::GestureStep> steps;
+    for (const auto& edit : edits) {
         EXPECT_EQ(edit.id, 0u);
-    EXPECT_LT(last, 0.5);
+        steps.push_back({edit.kind == Vst3EditRecorder::kBegin ? testing_window::GestureStep::kBegin
+                         : edit.kind == Vst3EditRecorder::kEnd ? testing_window::GestureStep::kEnd
+                                                               : testing_window::GestureStep::kValue,
+                         edit.value});
+    }
+    double last = 0.0;
+    EXPECT_TRUE(testing_window::isOneGesture(steps, 0.5, -1, last));
     EXPECT_EQ(f.instance.controller()->getParamNormalized(0), last);
 }
 
