@@ -1,7 +1,5 @@
 // What a check of an editor's window holds it to: the offscreen renderer's
-// pixels for a state (no pointer over it), the loops turned until a condition
-// holds (the editor talks to the window system on a connection of its own,
-// which the server serves in its own time), a user's drag on a band's
+// pixels for a state (no pointer over it), a user's drag on a band's
 // control, and the one gesture a host must get from it.
 #pragma once
 
@@ -12,10 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace testing_window {
@@ -34,19 +30,6 @@ inline std::vector<std::uint32_t> renderedEditor(const float (&values)[4], doubl
     std::vector<std::uint32_t> pixels(std::size_t(width) * height);
     ostrelline::editor::renderEditor(picture, pixels.data());
     return pixels;
-}
-
-// turn() then condition(), until it holds, for at most ten seconds.
-template <class Turn, class Condition>
-bool turnsUntil(Turn turn, Condition condition)
-{
-    for (int i = 0; i < 1000; ++i) {
-        turn();
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
 }
 
 // A drag from the middle of one band's control, `pixels` down (negative: up),

@@ -1,7 +1,5 @@
 #include "host_window.h"
 
-#include "editor_picture.h"
-
 #if defined(_WIN32)
 #include <windows.h>
 #else

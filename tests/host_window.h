@@ -5,7 +5,9 @@
 // the pointer pressed, moved and released on it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace testing_window {
@@ -44,5 +46,21 @@ private:
     std::uintptr_t handle_ = 0;
     void* display_ = nullptr; // Linux: the test's own X connection
 };
+
+// turn() then condition(), until it holds, for at most ten seconds: the
+// editor talks to the window system on a connection of its own, which the
+// server serves in its own time, so a check waits for what it looks for,
+// never for a time.
+template <class Turn, class Condition>
+bool turnsUntil(Turn turn, Condition condition)
+{
+    for (int i = 0; i < 1000; ++i) {
+        turn();
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 } // namespace testing_window
