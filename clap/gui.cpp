@@ -13,6 +13,7 @@
 // on the editor's X11 connection drive the window.
 #include "gui.h"
 
+#include "core/limits.h"
 #include "editor/editor.h"
 
 #include <cmath>
@@ -158,11 +159,12 @@ void CLAP_CALL destroy(const clap::Plugin* plugin)
 }
 
 // A new scale keeps the window's zoom: the same share of the default size.
+// One no host could mean is refused, and the scale stays.
 bool CLAP_CALL setScale(const clap::Plugin* plugin, double scale)
 {
     Instance* self = instanceOf(plugin);
     Gui* gui = guiOf(plugin);
-    if (gui == nullptr || !(std::isfinite(scale) && scale > 0.0))
+    if (gui == nullptr || !core::isUsableEditorScale(scale))
         return false;
     const double zoom = gui->width / (editor::kDefaultWidth * gui->scale);
     std::uint32_t width = static_cast<std::uint32_t>(std::lround(editor::kDefaultWidth * scale * zoom));

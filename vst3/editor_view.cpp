@@ -1,5 +1,6 @@
 #include "editor_view.h"
 
+#include "core/limits.h"
 #include "core/parameters.h"
 
 #include <cmath>
@@ -137,10 +138,11 @@ tresult PLUGIN_API EditorView::checkSizeConstraint(ViewRect* candidate)
 }
 
 // The same share of the default size at the new scale; the host hears of
-// the new size through its frame, and sizes its window to it.
+// the new size through its frame, and sizes its window to it. A scale no
+// host could mean is refused, and the scale stays.
 tresult PLUGIN_API EditorView::setContentScaleFactor(ScaleFactor factor)
 {
-    if (!(std::isfinite(factor) && factor > 0.0f))
+    if (!core::isUsableEditorScale(factor))
         return kResultFalse;
     const double zoom = rect.getWidth() / (editor::kDefaultWidth * scale_);
     scale_ = factor;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -133,8 +134,12 @@ TEST(ClapGui, SizesArePhysicalPixelsInProportionFromThreeQuartersToThreeTimesThe
     EXPECT_EQ(std::uint64_t(hints.aspect_ratio_width) * editor::kDefaultHeight,
               std::uint64_t(hints.aspect_ratio_height) * editor::kDefaultWidth);
 
-    EXPECT_FALSE(f.gui->set_scale(f.plugin, 0.0));
-    EXPECT_FALSE(f.gui->set_scale(f.plugin, -1.0));
+    for (double unusable : {0.0, -1.0, 1e-300, 0.2, 9.0, 1e300, std::nan("")})
+        EXPECT_FALSE(f.gui->set_scale(f.plugin, unusable)) << unusable;
+    ASSERT_TRUE(f.gui->get_size(f.plugin, &w, &h));
+    EXPECT_EQ(w, editor::kDefaultWidth); // the scale stayed
+    for (double usable : {0.25, 8.0})
+        EXPECT_TRUE(f.gui->set_scale(f.plugin, usable)) << usable;
     ASSERT_TRUE(f.gui->set_scale(f.plugin, 2.0));
     ASSERT_TRUE(f.gui->get_size(f.plugin, &w, &h));
     EXPECT_EQ(w, 2 * editor::kDefaultWidth);

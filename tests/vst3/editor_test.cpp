@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -163,7 +164,9 @@ TEST(Vst3Editor, SizesKeepTheirProportionsAndFollowTheContentScale)
     ASSERT_EQ(f.view->onSize(&native), kResultTrue);
     IPlugViewContentScaleSupport* scaling = nullptr;
     ASSERT_EQ(f.view->queryInterface(IPlugViewContentScaleSupport::iid, reinterpret_cast<void**>(&scaling)), kResultOk);
-    EXPECT_NE(scaling->setContentScaleFactor(0.0f), kResultTrue);
+    for (float unusable : {0.0f, -2.0f, 1e-30f, 0.2f, 9.0f, 1e30f, std::nanf("")})
+        EXPECT_NE(scaling->setContentScaleFactor(unusable), kResultTrue) << unusable;
+    EXPECT_EQ(f.frame.resizeRequests(), 0);
     ASSERT_EQ(scaling->setContentScaleFactor(2.0f), kResultTrue);
     EXPECT_EQ(f.frame.resizeRequests(), 1);
     ASSERT_EQ(f.view->getSize(&size), kResultTrue);
