@@ -124,4 +124,10 @@ void Controller::editorRemoved(Vst::EditorView* view)
     openViews.erase(std::remove(openViews.begin(), openViews.end(), view), openViews.end());
 }
 
+// A host that releases a view it never removed: the rate must not reach it.
+void Controller::editorDestroyed(Vst::EditorView* view)
+{
+    editorRemoved(view);
+}
+
 } // namespace ostrelline::vst3

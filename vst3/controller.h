@@ -21,6 +21,7 @@ public:
 
     void editorAttached(Steinberg::Vst::EditorView* view) SMTG_OVERRIDE;
     void editorRemoved(Steinberg::Vst::EditorView* view) SMTG_OVERRIDE;
+    void editorDestroyed(Steinberg::Vst::EditorView* view) SMTG_OVERRIDE;
 
 private:
     double sampleRate = 0.0; // 0 until the processor tells it

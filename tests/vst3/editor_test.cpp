@@ -94,6 +94,21 @@ TEST(Vst3Editor, TheViewEmbedsInTheHostsWindowOfItsPlatformOnly)
     EXPECT_EQ(size.getHeight(), static_cast<int32>(editor::kDefaultHeight));
     EXPECT_EQ(view->canResize(), kResultTrue);
     view->release(); // never attached
+
+    // A host that releases an attached view without removing it first: the
+    // window goes with it, and a rate arriving later finds no view to reach.
+    view = f.instance.controller()->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    view->setFrame(&f.frame);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(f.window.handle()), kPlatform), kResultOk);
+    EXPECT_TRUE(f.turnsUntil([&] { return f.window.childShown(); }));
+    view->release();
+    EXPECT_TRUE(f.turnsUntil([&] { return !f.window.childShown(); }));
+#if !defined(_WIN32)
+    EXPECT_TRUE(f.frame.timers().empty());
+    EXPECT_TRUE(f.frame.watches().empty());
+#endif
+    EXPECT_TRUE(f.instance.setup(48000.0, 256, Vst::kSample32));
 }
 
 TEST(Vst3Editor, TheWindowShowsTheRateTheProcessorToldAndAHostChangeWithinATurn)
