@@ -17,8 +17,10 @@ void constrainEditorSize(double scale, std::uint32_t& width, std::uint32_t& heig
     // the plane of widths and heights.
     double factor = (width * baseW + height * baseH) / (baseW * baseW + baseH * baseH);
     factor = std::clamp(std::isfinite(factor) ? factor : 1.0, 0.75, 3.0);
-    width = static_cast<std::uint32_t>(std::lround(baseW * factor));
-    height = static_cast<std::uint32_t>(std::lround(baseH * factor));
+    // The height from the rounded width, so that a size given back is kept.
+    const double w = static_cast<double>(std::lround(baseW * factor));
+    width = static_cast<std::uint32_t>(w);
+    height = static_cast<std::uint32_t>(std::lround(w * baseH / baseW));
 }
 
 void setEditorSampleRate(Editor& editor, double sampleRate)

@@ -32,8 +32,7 @@ struct Editor; // owns the platform child window and its pixels
 
 // parent: the X11 Window id on Linux, the HWND on Windows. Null if no window
 // can be made (no display...).
-Editor* openEditor(EditorHost& host, std::uintptr_t parent, std::uint32_t width,
-                   std::uint32_t height, double scale);
+Editor* openEditor(EditorHost& host, std::uintptr_t parent, std::uint32_t width, std::uint32_t height, double scale);
 void closeEditor(Editor* editor);
 // 0 or unusable: none known, and the editor shows the rate it assumes.
 void setEditorSampleRate(Editor& editor, double sampleRate);

@@ -79,8 +79,8 @@ void pointerReleased(PointerState& state, const PointerContext& context)
 
 void wheelTurned(PointerState& state, const PointerContext& context, double x, double y, int steps, bool fine)
 {
-    const int band = state.dragging >= 0 ? state.dragging
-                                          : bandAt(context.layout, context.splits, context.sampleRate, x, y);
+    const int band =
+        state.dragging >= 0 ? state.dragging : bandAt(context.layout, context.splits, context.sampleRate, x, y);
     if (band < 0 || steps == 0)
         return;
     const double value = currentValue(context.host, band) + steps * kWheelStep * (fine ? kFineFactor : 1.0);

@@ -1,5 +1,6 @@
 // The editor's one frame, drawn from what it shows and nothing else.
 #include "editor/canvas.h"
+#include "editor/curve.h"
 #include "editor/editor.h"
 #include "editor/layout.h"
 #include "editor/text.h"
@@ -193,20 +194,15 @@ void renderEditor(const EditorPicture& picture, std::uint32_t* pixels)
     const double rate = picture.sampleRate;
     const EditorLayout layout = editorLayout(picture.width, picture.height);
     const float* v = picture.values;
-    // A host may hand over anything; the curve shows what the audio path
-    // would make of the nearest value it takes.
-    float drawn[4];
-    for (int band = 0; band < 4; ++band)
-        drawn[band] = std::isnan(v[band]) ? core::kNeutralValue : core::clampToRange(v[band], core::kParameters[band]);
-    const EqCoefficients coefficients = computeCoefficients(rate, drawn[0], drawn[1], drawn[2], drawn[3]);
-    const SplitFrequencies splits = splitFrequencies(coefficients, rate);
+    const ResponseCurve curve = responseCurve(picture.values, rate);
+    const EqCoefficients& coefficients = curve.coefficients;
 
     fillCanvas(canvas, kBackground);
     const Rect& p = layout.plot;
     fillRect(canvas, p.x0, p.y0, p.x1, p.y1, kPlotBackground);
     drawGrid(canvas, layout, rate);
-    drawSplits(canvas, layout, splits, rate, picture.activeBand);
-    drawCurve(canvas, layout, magnitudeDb(cascadeImpulse(coefficients, rate), rate, responseFrequencies(rate)));
+    drawSplits(canvas, layout, curve.splits, rate, picture.activeBand);
+    drawCurve(canvas, layout, curve.db);
 
     drawText(canvas, "Ostrelline", 12.0 * layout.unitX, layout.titleBaseline, 15.0 * layout.unit, kText);
     const std::string rateLine = rateText(rate) + (picture.sampleRateKnown ? "" : " (assumed)");

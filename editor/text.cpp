@@ -57,8 +57,9 @@ double textWidth(const char* text, double pixelHeight)
         stbtt_GetCodepointHMetrics(&gFont.info, static_cast<unsigned char>(*c), &advance, &bearing);
         width += advance * static_cast<double>(scale);
         if (c[1] != '\0')
-            width += scale * static_cast<double>(stbtt_GetCodepointKernAdvance(
-                                 &gFont.info, static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1])));
+            width += scale
+                     * static_cast<double>(stbtt_GetCodepointKernAdvance(&gFont.info, static_cast<unsigned char>(c[0]),
+                                                                         static_cast<unsigned char>(c[1])));
     }
     return width;
 }
@@ -85,8 +86,7 @@ void drawText(Canvas& canvas, const char* text, double x, double baseline, doubl
         const int w = x1 - x0, h = y1 - y0;
         if (w > 0 && h > 0) {
             glyph.assign(static_cast<std::size_t>(w) * h, 0);
-            stbtt_MakeCodepointBitmapSubpixel(&gFont.info, glyph.data(), w, h, w, scale, scale, shift, 0.0f,
-                                              codepoint);
+            stbtt_MakeCodepointBitmapSubpixel(&gFont.info, glyph.data(), w, h, w, scale, scale, shift, 0.0f, codepoint);
             for (int gy = 0; gy < h; ++gy)
                 for (int gx = 0; gx < w; ++gx)
                     blendPixel(canvas, column + x0 + gx, baseRow + y0 + gy, colour,
@@ -96,8 +96,9 @@ void drawText(Canvas& canvas, const char* text, double x, double baseline, doubl
         stbtt_GetCodepointHMetrics(&gFont.info, codepoint, &advance, &bearing);
         pen += advance * static_cast<double>(scale);
         if (c[1] != '\0')
-            pen += scale * static_cast<double>(
-                               stbtt_GetCodepointKernAdvance(&gFont.info, codepoint, static_cast<unsigned char>(c[1])));
+            pen += scale
+                   * static_cast<double>(
+                       stbtt_GetCodepointKernAdvance(&gFont.info, codepoint, static_cast<unsigned char>(c[1])));
     }
 }
 

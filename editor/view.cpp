@@ -21,8 +21,8 @@ bool samePicture(const EditorPicture& a, const EditorPicture& b)
 {
     // Bit patterns, so a NaN the host holds does not redraw every tick.
     return std::memcmp(a.values, b.values, sizeof a.values) == 0 && a.sampleRate == b.sampleRate
-           && a.sampleRateKnown == b.sampleRateKnown && a.width == b.width && a.height == b.height
-           && a.scale == b.scale && a.activeBand == b.activeBand;
+           && a.sampleRateKnown == b.sampleRateKnown && a.width == b.width && a.height == b.height && a.scale == b.scale
+           && a.activeBand == b.activeBand;
 }
 
 template <typename Action>

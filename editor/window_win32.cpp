@@ -85,6 +85,10 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         EndPaint(window, &paint);
         return 0;
     }
+    case WM_PRINTCLIENT: // a screenshot or a host's thumbnail, into its own DC
+        refreshView(view);
+        putFrame(*editor, reinterpret_cast<HDC>(wParam));
+        return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_SIZE:

@@ -18,6 +18,7 @@ struct Editor {
     GC gc = nullptr;
     XImage* image = nullptr;
     bool exposed = false;
+    bool windowGone = false; // an X error on it: drawn no more
 };
 
 EditorView& editorView(Editor& editor)
@@ -27,8 +28,8 @@ EditorView& editorView(Editor& editor)
 
 namespace {
 
-constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask
-                            | StructureNotifyMask | LeaveWindowMask;
+constexpr long kEventMask =
+    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask | LeaveWindowMask;
 
 void dropImage(Editor& editor)
 {
@@ -56,7 +57,9 @@ void putFrame(Editor& editor)
         return;
     XPutImage(editor.display, editor.window, editor.gc, editor.image, 0, 0, 0, 0, editor.view.width,
               editor.view.height);
-    XFlush(editor.display);
+    // Once per frame drawn, never when idle: when this returns the frame is
+    // on the screen, for whatever reads it next.
+    XSync(editor.display, False);
 }
 
 void adoptSize(Editor& editor, std::uint32_t width, std::uint32_t height)
@@ -67,15 +70,50 @@ void adoptSize(Editor& editor, std::uint32_t width, std::uint32_t height)
     makeImage(editor);
 }
 
-// Xlib's default handler ends the process on any error; while the window is
-// made under a parent the host names, an error (a parent already gone) is
-// noted instead, and the host's handler is back before openEditor returns.
+// Xlib's default handler ends the process on any error, and a host may
+// destroy its window, and ours with it, before it closes the editor. Every
+// call on our connection runs inside this scope: an error on our connection
+// (Xlib reads errors only inside calls on the connection they belong to) is
+// noted and the window left alone from then on; one on any other goes to
+// the handler that was there before, and that handler is back when the scope
+// ends.
+Display* gGuarded = nullptr;
+XErrorHandler gPrevious = nullptr;
 bool gXError = false;
-int noteXError(Display*, XErrorEvent*)
+
+int noteXError(Display* display, XErrorEvent* error)
 {
-    gXError = true;
-    return 0;
+    if (display == gGuarded) {
+        gXError = true;
+        return 0;
+    }
+    return gPrevious != nullptr ? gPrevious(display, error) : 0;
 }
+
+class XErrorsNoted {
+public:
+    explicit XErrorsNoted(Editor& editor) : editor_(editor)
+    {
+        gGuarded = editor.display;
+        gXError = false;
+        previous_ = XSetErrorHandler(noteXError);
+        gPrevious = previous_;
+    }
+    ~XErrorsNoted()
+    {
+        if (gXError)
+            editor_.windowGone = true;
+        XSetErrorHandler(previous_);
+        gGuarded = nullptr;
+        gPrevious = nullptr;
+    }
+    XErrorsNoted(const XErrorsNoted&) = delete;
+    XErrorsNoted& operator=(const XErrorsNoted&) = delete;
+
+private:
+    Editor& editor_;
+    XErrorHandler previous_;
+};
 
 bool fine(unsigned state)
 {
@@ -144,17 +182,25 @@ Editor* openEditor(EditorHost& host, std::uintptr_t parent, std::uint32_t width,
     initView(editor->view, host, width, height, scale);
     // No parent: a window of its own on the root, for a host that floats it.
     const Window under = parent != 0 ? static_cast<Window>(parent) : RootWindow(display, screen);
-    gXError = false;
-    const XErrorHandler hostHandler = XSetErrorHandler(noteXError);
-    editor->window = XCreateSimpleWindow(display, under, 0, 0, editor->view.width, editor->view.height, 0, 0,
-                                         BlackPixel(display, screen));
-    XSelectInput(display, editor->window, kEventMask);
-    editor->gc = XCreateGC(display, editor->window, 0, nullptr);
-    XSync(display, False);
-    XSetErrorHandler(hostHandler);
-    if (gXError) {
-        // Closing the connection frees whatever of ours the server made.
-        XCloseDisplay(display);
+    {
+        XErrorsNoted noted(*editor);
+        editor->window = XCreateSimpleWindow(display, under, 0, 0, editor->view.width, editor->view.height, 0, 0,
+                                             BlackPixel(display, screen));
+        XSelectInput(display, editor->window, kEventMask);
+        // A name a tester (xdotool, xwininfo) can find the window by.
+        char name[] = "ostrelline-editor", className[] = "Ostrelline";
+        XClassHint hint{name, className};
+        XSetClassHint(display, editor->window, &hint);
+        editor->gc = XCreateGC(display, editor->window, 0, nullptr);
+        XSync(display, False);
+        if (gXError) {
+            // Freeing what was never made is one more error to note; closing
+            // the connection frees the rest.
+            XFreeGC(display, editor->gc);
+            XCloseDisplay(display);
+        }
+    }
+    if (editor->windowGone) {
         delete editor;
         return nullptr;
     }
@@ -163,7 +209,6 @@ Editor* openEditor(EditorHost& host, std::uintptr_t parent, std::uint32_t width,
         return nullptr;
     }
     refreshView(editor->view);
-    XFlush(display);
     return editor;
 }
 
@@ -174,18 +219,20 @@ void closeEditor(Editor* editor)
     // A gesture under way still ends, so the host's undo step closes.
     viewReleased(editor->view);
     dropImage(*editor);
-    if (editor->gc != nullptr)
+    {
+        XErrorsNoted noted(*editor);
         XFreeGC(editor->display, editor->gc);
-    if (editor->window != 0)
         XDestroyWindow(editor->display, editor->window);
-    XCloseDisplay(editor->display);
+        XCloseDisplay(editor->display);
+    }
     delete editor;
 }
 
 void setEditorSize(Editor& editor, std::uint32_t width, std::uint32_t height)
 {
-    if (width == 0 || height == 0)
+    if (width == 0 || height == 0 || editor.windowGone)
         return;
+    XErrorsNoted noted(editor);
     adoptSize(editor, width, height);
     XResizeWindow(editor.display, editor.window, width, height);
     refreshView(editor.view);
@@ -194,6 +241,9 @@ void setEditorSize(Editor& editor, std::uint32_t width, std::uint32_t height)
 
 void showEditor(Editor& editor, bool visible)
 {
+    if (editor.windowGone)
+        return;
+    XErrorsNoted noted(editor);
     if (visible)
         XMapRaised(editor.display, editor.window);
     else
@@ -203,6 +253,9 @@ void showEditor(Editor& editor, bool visible)
 
 void idleEditor(Editor& editor)
 {
+    if (editor.windowGone)
+        return;
+    XErrorsNoted noted(editor);
     while (XPending(editor.display) > 0) {
         XEvent event;
         XNextEvent(editor.display, &event);
@@ -210,7 +263,7 @@ void idleEditor(Editor& editor)
             handle(editor, event);
     }
     const bool changed = refreshView(editor.view);
-    if (changed || editor.exposed)
+    if ((changed || editor.exposed) && !gXError)
         putFrame(editor);
     editor.exposed = false;
 }

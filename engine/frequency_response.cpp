@@ -66,8 +66,7 @@ std::vector<double> responseFrequencies(double sampleRate, int points)
     const double high = portableLog(sampleRate / 2.0);
     std::vector<double> frequencies;
     for (int i = 0; i < points; ++i)
-        frequencies.push_back(i == points - 1 ? sampleRate / 2.0
-                                              : portableExp(low + (high - low) * i / (points - 1)));
+        frequencies.push_back(i == points - 1 ? sampleRate / 2.0 : portableExp(low + (high - low) * i / (points - 1)));
     return frequencies;
 }
 

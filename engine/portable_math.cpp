@@ -21,9 +21,9 @@ constexpr double kInverseLn10 = 4.34294481903251827651e-01;
 double sinSeries(double r)
 {
     const double r2 = r * r;
-    const double inverseFactorials[] = {1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
-                                        -1.0 / 39916800.0,       1.0 / 362880.0,         -1.0 / 5040.0,
-                                        1.0 / 120.0,             -1.0 / 6.0};
+    const double inverseFactorials[] = {
+        1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0, -1.0 / 39916800.0,
+        1.0 / 362880.0,          -1.0 / 5040.0,          1.0 / 120.0,        -1.0 / 6.0};
     double p = 0.0;
     for (double c : inverseFactorials)
         p = p * r2 + c;
@@ -33,9 +33,15 @@ double sinSeries(double r)
 double cosSeries(double r)
 {
     const double r2 = r * r;
-    const double inverseFactorials[] = {1.0 / 6402373705728000.0, -1.0 / 20922789888000.0, 1.0 / 87178291200.0,
-                                        -1.0 / 479001600.0,       1.0 / 3628800.0,         -1.0 / 40320.0,
-                                        1.0 / 720.0,              -1.0 / 24.0,             0.5};
+    const double inverseFactorials[] = {1.0 / 6402373705728000.0,
+                                        -1.0 / 20922789888000.0,
+                                        1.0 / 87178291200.0,
+                                        -1.0 / 479001600.0,
+                                        1.0 / 3628800.0,
+                                        -1.0 / 40320.0,
+                                        1.0 / 720.0,
+                                        -1.0 / 24.0,
+                                        0.5};
     double p = 0.0;
     for (double c : inverseFactorials)
         p = p * r2 + c;
@@ -50,6 +56,23 @@ double reduceQuadrant(double x, long& quadrant)
     return (x - k * kHalfPiHigh) - k * kHalfPiLow;
 }
 
+// sin x when shift is 0, cos x (sin of a quarter turn on) when it is 1.
+double quarterTurns(double x, long shift)
+{
+    long quadrant = 0;
+    const double r = reduceQuadrant(x, quadrant);
+    switch ((quadrant + shift) & 3) {
+    case 0:
+        return sinSeries(r);
+    case 1:
+        return cosSeries(r);
+    case 2:
+        return -sinSeries(r);
+    default:
+        return -cosSeries(r);
+    }
+}
+
 } // namespace
 
 double portableExp(double x)
@@ -62,8 +85,8 @@ double portableExp(double x)
     const double r = (x - k * kLn2High) - k * kLn2Low;
     // Taylor to r^13 / 13!, ample for |r| <= ln2 / 2.
     double p = 1.0 / 6227020800.0;
-    const double factorials[] = {479001600.0, 39916800.0, 3628800.0, 362880.0, 40320.0, 5040.0,
-                                 720.0,       120.0,      24.0,      6.0,      2.0,     1.0, 1.0};
+    const double factorials[] = {479001600.0, 39916800.0, 3628800.0, 362880.0, 40320.0, 5040.0, 720.0,
+                                 120.0,       24.0,       6.0,       2.0,      1.0,     1.0};
     for (double f : factorials)
         p = p * r + 1.0 / f;
     return std::ldexp(p, static_cast<int>(k));
@@ -99,26 +122,12 @@ double portableLog10(double x)
 
 double portableSin(double x)
 {
-    long quadrant = 0;
-    const double r = reduceQuadrant(x, quadrant);
-    switch (quadrant & 3) {
-    case 0: return sinSeries(r);
-    case 1: return cosSeries(r);
-    case 2: return -sinSeries(r);
-    default: return -cosSeries(r);
-    }
+    return quarterTurns(x, 0);
 }
 
 double portableCos(double x)
 {
-    long quadrant = 0;
-    const double r = reduceQuadrant(x, quadrant);
-    switch (quadrant & 3) {
-    case 0: return cosSeries(r);
-    case 1: return -sinSeries(r);
-    case 2: return -cosSeries(r);
-    default: return sinSeries(r);
-    }
+    return quarterTurns(x, 1);
 }
 
 } // namespace ostrelline

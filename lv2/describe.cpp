@@ -3,14 +3,18 @@
 // without running the plug-in, so they must say what the binary does, and
 // the build regenerates them whenever one of those tables changes.
 //
-// usage: ostrelline-lv2-describe BUNDLE_FOLDER BINARY_FILE_NAME
+// usage: ostrelline-lv2-describe BUNDLE_FOLDER BINARY_FILE_NAME UI_BINARY_FILE_NAME
 #include "ports.h"
 
 #include "core/identity.h"
 #include "core/parameters.h"
 
 #include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
 #include <lv2/port-groups/port-groups.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +33,12 @@ const char* const kDescriptionFile = "ostrelline.ttl";
 const char* const kPrefixes = "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
                               "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
                               "@prefix lv2: <" LV2_CORE_PREFIX "> .\n"
+                              "@prefix opts: <" LV2_OPTIONS_PREFIX "> .\n"
+                              "@prefix param: <" LV2_PARAMETERS_PREFIX "> .\n"
                               "@prefix pg: <" LV2_PORT_GROUPS_PREFIX "> .\n"
-                              "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n";
+                              "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                              "@prefix ui: <" LV2_UI_PREFIX "> .\n"
+                              "@prefix urid: <" LV2_URID_PREFIX "> .\n\n";
 
 std::string quoted(const char* text)
 {
@@ -69,14 +77,40 @@ std::string groupUri(const char* symbol)
     return uri(std::string(core::kLv2Uri) + "#" + symbol);
 }
 
-std::string manifest(const std::string& binary)
+std::string uiUri()
+{
+    return uri(std::string(core::kLv2Uri) + "#ui");
+}
+
+std::string manifest(const std::string& binary, const std::string& uiBinary)
 {
     std::ostringstream ttl;
     ttl << kPrefixes;
     ttl << uri(core::kLv2Uri) << "\n"
         << "    a lv2:Plugin ;\n"
         << "    lv2:binary " << uri(binary) << " ;\n"
+        << "    ui:ui " << uiUri() << " ;\n"
+        << "    rdfs:seeAlso " << uri(kDescriptionFile) << " .\n\n";
+    ttl << uiUri() << "\n"
+        << "    a ui:X11UI ;\n"
+        << "    ui:binary " << uri(uiBinary) << " ;\n"
         << "    rdfs:seeAlso " << uri(kDescriptionFile) << " .\n";
+    return ttl.str();
+}
+
+// The editor in an X11 child window: it needs the host's parent window and
+// idle calls; it tells the host its size and takes sizes from it, reports
+// gestures where the host can hear of them, and reads the rate and the
+// scale from the host's options (through urid:map) where there are any.
+std::string uiDescription()
+{
+    std::ostringstream ttl;
+    ttl << uiUri() << "\n"
+        << "    a ui:X11UI ;\n"
+        << "    lv2:requiredFeature ui:idleInterface , ui:parent ;\n"
+        << "    lv2:optionalFeature ui:resize , ui:touch , opts:options , urid:map ;\n"
+        << "    lv2:extensionData ui:idleInterface , ui:resize , opts:interface ;\n"
+        << "    opts:supportedOption param:sampleRate , ui:scaleFactor .\n";
     return ttl.str();
 }
 
@@ -98,7 +132,7 @@ std::string description()
 
     // doap:Project, since that is what a doap:maintainer belongs to. No
     // lv2:inPlaceBroken: the block loops read a frame's inputs before they
-    // write its outputs. No latency port, no UI, no state: hosts save the
+    // write its outputs. No latency port and no state: hosts save the
     // control ports themselves.
     ttl << uri(core::kLv2Uri) << "\n"
         << "    a lv2:Plugin , lv2:EQPlugin , doap:Project ;\n"
@@ -133,7 +167,8 @@ std::string description()
             << "        pg:group " << (p.input ? in : out) << " ;\n"
             << "        lv2:designation " << (p.left ? "pg:left" : "pg:right") << "\n";
     }
-    ttl << "    ] .\n";
+    ttl << "    ] .\n\n";
+    ttl << uiDescription();
     return ttl.str();
 }
 
@@ -153,12 +188,12 @@ bool writeFile(const std::string& path, const std::string& text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: ostrelline-lv2-describe BUNDLE_FOLDER BINARY_FILE_NAME\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: ostrelline-lv2-describe BUNDLE_FOLDER BINARY_FILE_NAME UI_BINARY_FILE_NAME\n");
         return 2;
     }
     const std::string folder = argv[1];
-    const bool written = writeFile(folder + "/manifest.ttl", manifest(argv[2]))
+    const bool written = writeFile(folder + "/manifest.ttl", manifest(argv[2], argv[3]))
                          && writeFile(folder + "/" + kDescriptionFile, description());
     return written ? 0 : 1;
 }

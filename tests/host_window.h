@@ -1,5 +1,5 @@
 // A host's window for a plug-in's editor to embed in, on the display the test
-// runs under (cmake/with-display; under Wine, a desktop of the process's own
+// runs under (cmake/with-xvfb; under Wine, a desktop of the process's own
 // so no other program's state decides whether windows can be made), and what
 // a user would see and do there: the pixels of the editor's child window, and
 // the pointer pressed, moved and released on it.

@@ -13,39 +13,8 @@ preload=${3:-}
 uri=https://kestrabyte.com/plugins/ostrelline
 client=ostrelline-jalv
 
-work=$(mktemp -d)
-jackd_pid=
-jalv_pid=
-# Stops one of our processes: asked first, then told.
-stop() {
-    kill "$1" 2>/dev/null || return 0
-    for _ in $(seq 30); do
-        kill -0 "$1" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -9 "$1" 2>/dev/null || true
-}
-finish() {
-    exec 3>&- 2>/dev/null || true
-    [ -z "$jalv_pid" ] || stop "$jalv_pid" # before the server it is a client of
-    [ -z "$jackd_pid" ] || stop "$jackd_pid"
-    rm -rf "$work"
-}
-trap finish EXIT
-trap "exit 1" INT TERM # a timed-out test still stops its server
+. "$(dirname "$0")/private_jack.sh"
 
-# A server of our own name, so parallel runs and a user's server stay apart.
-export JACK_DEFAULT_SERVER="ostrelline-lv2-$$" JACK_NO_AUDIO_RESERVATION=1
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jackd_pid=$!
-if ! jack_wait -w -t 10 >/dev/null 2>&1; then
-    cat "$work/jackd.log"
-    echo "FAIL: the JACK server did not start"
-    exit 1
-fi
-
-mkdir "$work/lv2"
-ln -s "$bundle" "$work/lv2/ostrelline.lv2"
 mkfifo "$work/commands"
 (
     export LV2_PATH="$work/lv2:$specifications"

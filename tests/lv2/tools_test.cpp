@@ -64,9 +64,9 @@ std::string bundle()
     return installedFolder() + "/ostrelline.lv2";
 }
 
-TEST(Lv2Tools, TheInstalledBundleHoldsItsTwoTurtleFilesAndTheLibrary)
+TEST(Lv2Tools, TheInstalledBundleHoldsItsTwoTurtleFilesTheLibraryAndItsUi)
 {
-    const std::vector<std::string> expected{"manifest.ttl", "ostrelline.so", "ostrelline.ttl"};
+    const std::vector<std::string> expected{"manifest.ttl", "ostrelline.so", "ostrelline.ttl", "ostrelline_ui.so"};
     const RunResult listing = runProgram("/bin/ls", {"-A", bundle()});
     EXPECT_EQ(tooltest::lines(listing.out), expected);
 }
@@ -80,7 +80,8 @@ TEST(Lv2Tools, Lv2ValidateFindsNoError)
 }
 
 // What a host shows: the class, the maker, no latency and no required
-// feature (lv2:inPlaceBroken would be one), then every port as published.
+// feature (lv2:inPlaceBroken would be one), the one X11 UI beside the
+// plug-in, then every port as published.
 TEST(Lv2Tools, Lv2InfoListsTheEqualiserAndItsPorts)
 {
     installedFolder();
@@ -92,7 +93,10 @@ TEST(Lv2Tools, Lv2InfoListsTheEqualiserAndItsPorts)
                              "\tOptional Features: http://lv2plug.in/ns/lv2core#hardRTCapable\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
     EXPECT_EQ(out.find("Required Features"), std::string::npos) << out;
-    EXPECT_EQ(out.find("UIs:"), std::string::npos) << out;
+    const std::string ui =
+        std::string("\tUIs:\n\t\t") + kUri + "#ui\n" + "\t\t\tClass:  http://lv2plug.in/ns/extensions/ui#X11UI\n";
+    EXPECT_NE(out.find(ui), std::string::npos) << out;
+    EXPECT_NE(out.find("ostrelline.lv2/ostrelline_ui.so\n"), std::string::npos) << out;
 
     const std::string core = "http://lv2plug.in/ns/lv2core#";
     const std::string groups = "http://lv2plug.in/ns/ext/port-groups#";

@@ -22,6 +22,7 @@ using ostrelline::testing::toBits32;
 
 using tooltest::lines;
 using tooltest::readBytes;
+using tooltest::readCsv;
 using tooltest::readSound;
 using tooltest::runTool;
 using tooltest::ScratchFolder;
@@ -109,22 +110,6 @@ std::vector<double> engineRender(const Sound& in, const Values& v, int block)
         for (int c = 0; c < in.channels; ++c)
             interleaved.push_back(static_cast<double>(result[c][i]));
     return interleaved;
-}
-
-std::vector<std::vector<double>> readCsv(const std::string& path)
-{
-    const std::vector<unsigned char> bytes = readBytes(path);
-    std::vector<std::vector<double>> rows;
-    const std::vector<std::string> text = lines(std::string(bytes.begin(), bytes.end()));
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        std::vector<double> row;
-        std::stringstream fields(text[i]);
-        std::string field;
-        while (std::getline(fields, field, ','))
-            row.push_back(std::stod(field));
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 // The transfer function of the whole cascade, written from the section's

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 extern char** environ;
 
@@ -190,6 +191,22 @@ bool exists(const std::string& path)
 {
     struct stat info {};
     return stat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::vector<double>> readCsv(const std::string& path)
+{
+    const std::vector<unsigned char> bytes = readBytes(path);
+    std::vector<std::vector<double>> rows;
+    const std::vector<std::string> text = lines(std::string(bytes.begin(), bytes.end()));
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        std::vector<double> row;
+        std::stringstream fields(text[i]);
+        std::string field;
+        while (std::getline(fields, field, ','))
+            row.push_back(std::stod(field));
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 } // namespace tooltest

@@ -55,4 +55,7 @@ std::vector<unsigned char> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 bool exists(const std::string& path);
 
+// The rows of numbers of a CSV file the tool wrote, past its header line.
+std::vector<std::vector<double>> readCsv(const std::string& path);
+
 } // namespace tooltest
