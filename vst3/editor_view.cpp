@@ -70,25 +70,30 @@ tresult PLUGIN_API EditorView::attached(void* parent, FIDString type)
 {
     if (editor_ != nullptr || parent == nullptr || isPlatformTypeSupported(type) != kResultTrue)
         return kResultFalse;
+#if !defined(_WIN32)
+    // The window lives on the host's run loop, which the frame of every Linux
+    // host is: without one it could neither draw nor follow the host, so
+    // there is no editor.
+    if (plugFrame == nullptr
+        || plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop_)) != kResultOk) {
+        runLoop_ = nullptr;
+        return kResultFalse;
+    }
+#endif
     std::uint32_t width = 0, height = 0;
     sizeOf(rect, width, height);
     editor_ = editor::openEditor(*this, reinterpret_cast<std::uintptr_t>(parent), width, height, scale_);
-    if (editor_ == nullptr)
+    if (editor_ == nullptr) {
+        close();
         return kResultFalse;
+    }
     if (sampleRate_ > 0.0)
         editor::setEditorSampleRate(*editor_, sampleRate_);
     editor::showEditor(*editor_, true);
 #if !defined(_WIN32)
-    // Without the host's run loop the window would never update; the frame
-    // of every Linux host has one.
-    if (plugFrame != nullptr
-        && plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop_)) != kResultOk)
-        runLoop_ = nullptr;
-    if (runLoop_ != nullptr) {
-        timerRegistered_ = runLoop_->registerTimer(this, kTimerPeriodMs) == kResultOk;
-        const int fd = editor::editorConnectionFd(*editor_);
-        handlerRegistered_ = fd >= 0 && runLoop_->registerEventHandler(this, fd) == kResultOk;
-    }
+    timerRegistered_ = runLoop_->registerTimer(this, kTimerPeriodMs) == kResultOk;
+    const int fd = editor::editorConnectionFd(*editor_);
+    handlerRegistered_ = fd >= 0 && runLoop_->registerEventHandler(this, fd) == kResultOk;
 #endif
     return Vst::EditorView::attached(parent, type);
 }

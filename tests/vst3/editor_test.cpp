@@ -88,6 +88,10 @@ TEST(Vst3Editor, TheViewEmbedsInTheHostsWindowOfItsPlatformOnly)
         EXPECT_EQ(view->isPlatformTypeSupported(other), kResultFalse) << other;
     EXPECT_NE(view->attached(reinterpret_cast<void*>(f.window.handle()), kPlatformTypeNSView), kResultOk);
     EXPECT_NE(view->attached(nullptr, kPlatform), kResultOk);
+#if !defined(_WIN32)
+    // No frame, so no run loop to live on.
+    EXPECT_NE(view->attached(reinterpret_cast<void*>(f.window.handle()), kPlatform), kResultOk);
+#endif
     ViewRect size;
     ASSERT_EQ(view->getSize(&size), kResultTrue);
     EXPECT_EQ(size.getWidth(), static_cast<int32>(editor::kDefaultWidth));
