@@ -182,17 +182,19 @@ TEST(ClapGui, EveryOrderOfTheLifeOfTheWindowEndsWithNothingLeft)
         {kParent, kShow, kHide}, // the well-behaved host
         {kScale, kParent, kShow, kResize, kHide, kShow},
         {kShow, kParent, kHide, kResize}, // show before the parent
+        {kParent, kShow, kScale},         // a new scale while shown
     };
     HostWindow window(3 * editor::kDefaultWidth, 3 * editor::kDefaultHeight);
     ASSERT_TRUE(window.made());
     for (std::size_t o = 0; o < orders.size(); ++o) {
         Fixture f;
         ASSERT_TRUE(f.gui->create(f.plugin, kApi, false)) << o;
-        bool shown = true, parented = false;
+        bool shown = true, parented = false, rescaled = false;
         for (Step step : orders[o]) {
             switch (step) {
             case kScale:
                 EXPECT_TRUE(f.gui->set_scale(f.plugin, 1.5));
+                rescaled = rescaled || parented;
                 break;
             case kParent:
                 ASSERT_TRUE(f.parent(window)) << o;
@@ -213,6 +215,8 @@ TEST(ClapGui, EveryOrderOfTheLifeOfTheWindowEndsWithNothingLeft)
             }
             f.turn(window);
         }
+        // A window the host already holds changes size only through it.
+        EXPECT_EQ(f.host.resizeRequests(), rescaled ? 1 : 0) << "order " << o;
         if (parented) {
             std::uint32_t w = 0, h = 0, cw = 0, ch = 0;
             ASSERT_TRUE(f.gui->get_size(f.plugin, &w, &h));
