@@ -25,7 +25,8 @@ LRESULT CALLBACK parentProcedure(HWND window, UINT message, WPARAM w, LPARAM l)
 }
 
 // Wine starts one desktop process per desktop, on the display of the first
-// program that needs it; a desktop named for this process is started on ours.
+// program that needs it; a desktop named for this process (its id and its
+// start, since Wine reuses ids) is started on ours.
 void useOwnDesktop()
 {
     static bool done = false;
@@ -33,7 +34,7 @@ void useOwnDesktop()
         return;
     done = true;
     wchar_t name[64];
-    wsprintfW(name, L"ostrelline-test-%lu", GetCurrentProcessId());
+    wsprintfW(name, L"ostrelline-test-%lu-%lu", GetCurrentProcessId(), GetTickCount());
     HDESK desktop = CreateDesktopW(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
     if (desktop != nullptr)
         SetThreadDesktop(desktop);
