@@ -97,12 +97,14 @@ IPlugView* PLUGIN_API Controller::createView(FIDString name)
 }
 
 // The processor's rate, for the open views and those still to come. A rate
-// that is no positive number leaves the one before.
+// that is no positive number leaves the one before; any other message is
+// none of ours.
 tresult PLUGIN_API Controller::notify(IMessage* message)
 {
-    if (message == nullptr || message->getMessageID() == nullptr
-        || std::strcmp(message->getMessageID(), kSampleRateMessage) != 0)
-        return EditController::notify(message);
+    if (message == nullptr)
+        return kInvalidArgument;
+    if (message->getMessageID() == nullptr || std::strcmp(message->getMessageID(), kSampleRateMessage) != 0)
+        return kResultFalse;
     IAttributeList* attributes = message->getAttributes();
     double rate = 0.0;
     if (attributes == nullptr || attributes->getFloat(kSampleRateAttribute, rate) != kResultOk
