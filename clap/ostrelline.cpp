@@ -7,11 +7,12 @@
 // reset. The four values are the one thing both sides touch, so they are
 // relaxed atomics: the audio thread reads them at the start of a block and
 // writes back those its events changed, unless the main thread wrote them
-// meanwhile, and the main thread reads them, and writes them on a state load
-// or a flush. Nothing on the audio thread allocates, locks or calls into the
-// host.
+// meanwhile, and the main thread reads them, and writes them on a state load,
+// a flush or an edit in the editor. The editor's gestures reach the host
+// through a queue without a lock (gui.cpp), taken in process or flush.
+// Nothing on the audio thread allocates, locks or calls into the host.
 //
-// No function here throws (the one allocation is a nothrow new), so no C++
+// No function here throws (the allocations are nothrow), so no C++
 // exception can reach a host through these C records.
 //
 // Bad input from a host gets a defined answer: false or null from a query it
@@ -20,6 +21,9 @@
 // the host activated with (nothing is read or written then, and the filters
 // and values stay as they were).
 #include "ostrelline.h"
+
+#include "gui.h"
+#include "instance.h"
 
 #include "core/host_value.h"
 #include "core/limits.h"
@@ -41,29 +45,6 @@ namespace core = ostrelline::core;
 namespace ostrelline::clap_plugin {
 
 namespace {
-
-// The changes one slicing call takes. A block with more is cut where the
-// list fills, which is at one of its events, so the cut is one the slicing
-// would have made anyway.
-constexpr std::size_t kChangeCapacity = 64;
-
-struct Instance {
-    clap::Plugin plugin;
-    std::atomic<float> values[core::kParameterCount];
-    // Set by activate before `active`, read by the audio thread after it.
-    double sampleRate = 0.0;
-    std::uint32_t maxFrames = 0;
-    std::atomic<bool> active{false};
-    std::atomic<bool> processing{false};
-    bool activatedBefore = false; // main thread
-    core::StereoEffect effect;    // the audio thread's, and activate's while inactive
-    core::ParameterChange changes[kChangeCapacity];
-};
-
-Instance* instanceOf(const clap::Plugin* plugin)
-{
-    return plugin != nullptr ? static_cast<Instance*>(plugin->plugin_data) : nullptr;
-}
 
 core::ParameterValues currentValues(const Instance& self)
 {
@@ -106,7 +87,11 @@ bool CLAP_CALL init(const clap::Plugin* plugin)
 
 void CLAP_CALL destroy(const clap::Plugin* plugin)
 {
-    delete instanceOf(plugin);
+    Instance* self = instanceOf(plugin);
+    if (self == nullptr)
+        return;
+    destroyGui(*self);
+    delete self;
 }
 
 // A rate that is not a positive number, a maximum of no frames or beyond
@@ -129,6 +114,7 @@ bool CLAP_CALL activate(const clap::Plugin* plugin, double sampleRate, std::uint
     self->sampleRate = sampleRate;
     self->maxFrames = maxFrames;
     self->active.store(true, std::memory_order_release);
+    showSampleRate(*self);
     return true;
 }
 
@@ -243,6 +229,7 @@ std::int32_t CLAP_CALL process(const clap::Plugin* plugin, const clap::Process* 
         if ((changed & (1u << i)) != 0)
             self->values[i].compare_exchange_strong(expected, values.value[i], std::memory_order_relaxed);
     }
+    sendEdits(*self, process->out_events);
     return clap::kProcessContinue;
 }
 
@@ -326,7 +313,8 @@ bool CLAP_CALL textToValue(const clap::Plugin*, clap::Id id, const char* display
 }
 
 // Events while the instance is not processing: they hold from the next block.
-void CLAP_CALL flush(const clap::Plugin* plugin, const clap::InputEvents* in, const clap::OutputEvents*)
+// The editor's edits go out to the host here then.
+void CLAP_CALL flush(const clap::Plugin* plugin, const clap::InputEvents* in, const clap::OutputEvents* out)
 {
     Instance* self = instanceOf(plugin);
     if (self == nullptr)
@@ -337,6 +325,7 @@ void CLAP_CALL flush(const clap::Plugin* plugin, const clap::InputEvents* in, co
         if (parameterChange(in->get(in, i), change))
             self->values[change.index].store(core::hostValue(change.value, change.index), std::memory_order_relaxed);
     }
+    sendEdits(*self, out);
 }
 
 const clap::PluginParams kParams = {paramCount, paramInfo, paramValue, valueToText, textToValue, flush};
@@ -408,6 +397,14 @@ const void* CLAP_CALL extension(const clap::Plugin*, const char* id)
         return &kState;
     if (std::strcmp(id, clap::kExtLatency) == 0)
         return &kLatency;
+    if (std::strcmp(id, clap::kExtGui) == 0)
+        return &kGui;
+    if (std::strcmp(id, clap::kExtTimerSupport) == 0)
+        return &kTimerSupport;
+#if !defined(_WIN32)
+    if (std::strcmp(id, clap::kExtPosixFdSupport) == 0)
+        return &kPosixFdSupport;
+#endif
     return nullptr;
 }
 
@@ -422,6 +419,7 @@ const clap::Plugin* createPlugin(const clap::Host* host)
     Instance* self = new (std::nothrow) Instance;
     if (self == nullptr)
         return nullptr;
+    self->host = host;
     self->plugin.desc = &kDescriptor;
     self->plugin.plugin_data = self;
     self->plugin.init = init;

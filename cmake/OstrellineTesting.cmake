@@ -34,3 +34,19 @@ if(CMAKE_CROSSCOMPILING)
 else()
     set(OSTRELLINE_NATIVE_HOSTS ON)
 endif()
+
+# ostrelline_add_display_test(NAME SOURCES... [LIBS libs...])
+# A GoogleTest program that opens windows: one test that runs the whole
+# program on an X server of its own (cmake/with-xvfb), through Wine on that
+# display in the Windows builds, with the test window helper
+# (tests/host_window.h) linked.
+function(ostrelline_add_display_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} ostrelline_test_window gtest_main)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    add_test(NAME ${name}
+        COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/with-xvfb 2560x1600 ${CMAKE_CROSSCOMPILING_EMULATOR}
+            $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT OSTRELLINE_WINE_DISPLAY=1)
+endfunction()

@@ -25,4 +25,15 @@ inline bool isUsableMaxBlockFrames(std::int64_t frames)
 // floats at this count is 256 MiB, the largest allocation an instance makes.
 inline constexpr std::uint32_t kMaxBusChannels = 64;
 
+// The scales a host may give an editor, its physical pixels per logical one:
+// 0.25 to 8. Outside, the window would be under a hundred or above fifteen
+// thousand pixels wide, or no size at all.
+inline constexpr double kSmallestEditorScale = 0.25;
+inline constexpr double kLargestEditorScale = 8.0;
+
+inline bool isUsableEditorScale(double scale)
+{
+    return scale >= kSmallestEditorScale && scale <= kLargestEditorScale; // false for NaN
+}
+
 } // namespace ostrelline::core

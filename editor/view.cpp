@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace ostrelline::editor {
 
@@ -25,28 +26,35 @@ bool samePicture(const EditorPicture& a, const EditorPicture& b)
            && a.activeBand == b.activeBand;
 }
 
+// The editor runs on the host's own thread, from its run loop and its
+// window's messages: whatever fails in an event (a failed allocation in the
+// format's edit queue, say) costs that event, never the host. A gesture that
+// lost its end gets one from the next release or from the editor's close.
 template <typename Action>
-void withContext(EditorView& view, Action action)
+void withContext(EditorView& view, Action action) noexcept
 {
-    const double rate = drawingRate(view);
-    if (view.splitsRate != rate) {
-        FloatEnvironmentScope environment;
-        // The splits follow the rate alone.
-        view.splits = splitFrequencies(computeCoefficients(rate, 0.5f, 0.5f, 0.5f, 0.5f), rate);
-        view.splitsRate = rate;
+    try {
+        const double rate = drawingRate(view);
+        if (view.splitsRate != rate) {
+            FloatEnvironmentScope environment;
+            // The splits follow the rate alone.
+            view.splits = splitFrequencies(computeCoefficients(rate, 0.5f, 0.5f, 0.5f, 0.5f), rate);
+            view.splitsRate = rate;
+        }
+        const EditorLayout layout = editorLayout(view.width, view.height);
+        const PointerContext context{*view.host, layout, view.splits, rate};
+        action(context);
+    } catch (...) {
     }
-    const EditorLayout layout = editorLayout(view.width, view.height);
-    const PointerContext context{*view.host, layout, view.splits, rate};
-    action(context);
 }
 
 } // namespace
 
-void initView(EditorView& view, EditorHost& host, std::uint32_t width, std::uint32_t height, double scale)
+bool initView(EditorView& view, EditorHost& host, std::uint32_t width, std::uint32_t height, double scale) noexcept
 {
     view.host = &host;
     view.scale = std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
-    resizeView(view, width, height);
+    return resizeView(view, width, height);
 }
 
 EditorPicture currentPicture(EditorView& view)
@@ -63,41 +71,57 @@ EditorPicture currentPicture(EditorView& view)
     return picture;
 }
 
-bool refreshView(EditorView& view)
+// A frame that cannot be drawn (its memory refused) leaves the last one up,
+// and the next tick tries again.
+bool refreshView(EditorView& view) noexcept
 {
-    const EditorPicture picture = currentPicture(view);
-    if (view.drawn && samePicture(picture, view.shown))
+    try {
+        const EditorPicture picture = currentPicture(view);
+        if (view.drawn && samePicture(picture, view.shown))
+            return false;
+        if (view.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height)
+            return false;
+        renderEditor(picture, view.pixels.data());
+        view.shown = picture;
+        view.drawn = true;
+        return true;
+    } catch (...) {
         return false;
-    renderEditor(picture, view.pixels.data());
-    view.shown = picture;
-    view.drawn = true;
+    }
+}
+
+bool resizeView(EditorView& view, std::uint32_t width, std::uint32_t height) noexcept
+{
+    width = width == 0 ? 1 : width;
+    height = height == 0 ? 1 : height;
+    try {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0xff000000u);
+        view.pixels.swap(pixels);
+    } catch (...) {
+        return false; // the size it had, with its pixels
+    }
+    view.width = width;
+    view.height = height;
+    view.drawn = false;
     return true;
 }
 
-void resizeView(EditorView& view, std::uint32_t width, std::uint32_t height)
-{
-    view.width = width == 0 ? 1 : width;
-    view.height = height == 0 ? 1 : height;
-    view.pixels.assign(static_cast<std::size_t>(view.width) * view.height, 0xff000000u);
-    view.drawn = false;
-}
-
-void viewPressed(EditorView& view, double x, double y, bool doubleClick)
+void viewPressed(EditorView& view, double x, double y, bool doubleClick) noexcept
 {
     withContext(view, [&](const PointerContext& c) { pointerPressed(view.pointer, c, x, y, doubleClick); });
 }
 
-void viewMoved(EditorView& view, double x, double y, bool fine)
+void viewMoved(EditorView& view, double x, double y, bool fine) noexcept
 {
     withContext(view, [&](const PointerContext& c) { pointerMoved(view.pointer, c, x, y, fine); });
 }
 
-void viewReleased(EditorView& view)
+void viewReleased(EditorView& view) noexcept
 {
     withContext(view, [&](const PointerContext& c) { pointerReleased(view.pointer, c); });
 }
 
-void viewWheel(EditorView& view, double x, double y, int steps, bool fine)
+void viewWheel(EditorView& view, double x, double y, int steps, bool fine) noexcept
 {
     withContext(view, [&](const PointerContext& c) { wheelTurned(view.pointer, c, x, y, steps, fine); });
 }

@@ -24,17 +24,21 @@ struct EditorView {
     double splitsRate = 0.0;
 };
 
-void initView(EditorView& view, EditorHost& host, std::uint32_t width, std::uint32_t height, double scale);
+// Every call below answers, whatever fails inside: the window layers call
+// them from the host's run loop and window messages. false: the memory for
+// that size was refused, and the view keeps the size it had (none, at first).
+bool initView(EditorView& view, EditorHost& host, std::uint32_t width, std::uint32_t height,
+              double scale) noexcept;
 // What the editor would show now, from the host's values.
 EditorPicture currentPicture(EditorView& view);
 // Draws a new frame if what it would show differs from the last; true if it did.
-bool refreshView(EditorView& view);
-void resizeView(EditorView& view, std::uint32_t width, std::uint32_t height);
+bool refreshView(EditorView& view) noexcept;
+bool resizeView(EditorView& view, std::uint32_t width, std::uint32_t height) noexcept;
 
-void viewPressed(EditorView& view, double x, double y, bool doubleClick);
-void viewMoved(EditorView& view, double x, double y, bool fine);
-void viewReleased(EditorView& view);
-void viewWheel(EditorView& view, double x, double y, int steps, bool fine);
+void viewPressed(EditorView& view, double x, double y, bool doubleClick) noexcept;
+void viewMoved(EditorView& view, double x, double y, bool fine) noexcept;
+void viewReleased(EditorView& view) noexcept;
+void viewWheel(EditorView& view, double x, double y, int steps, bool fine) noexcept;
 
 // Each window layer's own record holds a view.
 EditorView& editorView(Editor& editor);

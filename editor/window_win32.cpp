@@ -178,7 +178,11 @@ Editor* openEditor(EditorHost& host, std::uintptr_t parent, std::uint32_t width,
         releaseClass();
         return nullptr;
     }
-    initView(editor->view, host, width, height, scale);
+    if (!initView(editor->view, host, width, height, scale)) {
+        delete editor;
+        releaseClass();
+        return nullptr;
+    }
     // No parent: a window of its own, for a host that floats it.
     const DWORD style = parent != 0 ? WS_CHILD | WS_CLIPSIBLINGS : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
     editor->window = CreateWindowExW(0, gClassName, L"Ostrelline", style, 0, 0, static_cast<int>(editor->view.width),

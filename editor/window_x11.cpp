@@ -179,7 +179,11 @@ Editor* openEditor(EditorHost& host, std::uintptr_t parent, std::uint32_t width,
         return nullptr;
     }
     editor->display = display;
-    initView(editor->view, host, width, height, scale);
+    if (!initView(editor->view, host, width, height, scale)) {
+        delete editor;
+        XCloseDisplay(display);
+        return nullptr;
+    }
     // No parent: a window of its own on the root, for a host that floats it.
     const Window under = parent != 0 ? static_cast<Window>(parent) : RootWindow(display, screen);
     {

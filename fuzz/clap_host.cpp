@@ -2,7 +2,8 @@
 // blocks of any length with any event records (of any size, space, type,
 // time, id and value) and any port layout, flushes, state loads from streams
 // that end, fail or move a byte at a time, and text conversions with any
-// field size. Nothing may crash or read past what the host handed over, and
+// field size, and the editor's table called in any order. Nothing may crash
+// or read past what the host handed over, and
 // afterwards every value must be a number from 0 to 1 that saves as 16 bytes,
 // and every block the plug-in accepted must be finite.
 #include "../tests/reliability/signals.h"
@@ -50,6 +51,54 @@ bool finite(const float* samples, std::uint32_t count)
         if (!std::isfinite(samples[i]))
             return false;
     return true;
+}
+
+// The editor's table in any order, never given a window that exists (there
+// is no display here): sizes and scales of any kind, a parent of another
+// api or none.
+void guiCall(FuzzInput& input, const clap::Plugin* plugin, const clap::PluginGui* gui)
+{
+    if (gui == nullptr)
+        std::abort();
+    static const char* const apis[] = {"x11", "win32", "cocoa", "", nullptr};
+    const char* api = apis[input.take<std::uint8_t>() % 5];
+    std::uint32_t width = input.number(), height = input.number();
+    switch (input.take<std::uint8_t>() % 9) {
+    case 0:
+        gui->create(plugin, api, input.take<std::uint8_t>() < 64);
+        break;
+    case 1:
+        gui->destroy(plugin);
+        break;
+    case 2:
+        gui->set_scale(plugin, anyValue(input) * 4.0);
+        break;
+    case 3:
+        if (gui->adjust_size(plugin, &width, &height) && (width == 0 || height == 0))
+            std::abort();
+        break;
+    case 4:
+        gui->set_size(plugin, width, height);
+        if (gui->get_size(plugin, &width, &height) && (width == 0 || height == 0))
+            std::abort();
+        break;
+    case 5: {
+        clap::Window window = {};
+        window.api = api;
+        window.ptr = nullptr;
+        gui->set_parent(plugin, input.take<std::uint8_t>() < 128 ? &window : nullptr);
+        break;
+    }
+    case 6:
+        gui->show(plugin);
+        break;
+    case 7:
+        gui->hide(plugin);
+        break;
+    default:
+        gui->is_api_supported(plugin, api, input.take<std::uint8_t>() < 128);
+        break;
+    }
 }
 
 } // namespace
@@ -148,7 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         default:
-            plugin->get_extension(plugin, input.take<std::uint8_t>() < 128 ? "clap.gui" : "clap.state");
+            if (input.take<std::uint8_t>() < 128)
+                guiCall(input, plugin, static_cast<const clap::PluginGui*>(plugin->get_extension(plugin, "clap.gui")));
+            else
+                plugin->get_extension(plugin, "clap.state");
             break;
         }
     }

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#if !defined(_WIN32)
+#include <poll.h>
+#endif
+
 namespace ostrelline::loader {
 
 ClapLibrary::ClapLibrary(const std::string& path) : library_(path)
@@ -44,7 +48,7 @@ const clap::PluginFactory* ClapLibrary::factory() const
 
 // ---- host ------------------------------------------------------------------
 
-ClapHost::ClapHost() : record_{}
+ClapHost::ClapHost(ClapHostOffers offers) : record_{}, offers_(offers)
 {
     record_.clap_version = clap::kVersion;
     record_.host_data = this;
@@ -56,12 +60,96 @@ ClapHost::ClapHost() : record_{}
     record_.request_restart = request;
     record_.request_process = request;
     record_.request_callback = request;
+
+    gui_.resize_hints_changed = [](const clap::Host*) {};
+    gui_.request_resize = [](const clap::Host* host, std::uint32_t, std::uint32_t) {
+        self(host).resizeRequests_.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    };
+    gui_.request_show = [](const clap::Host*) { return false; };
+    gui_.request_hide = [](const clap::Host*) { return false; };
+    gui_.closed = [](const clap::Host*, bool) {};
+
+    timerSupport_.register_timer = [](const clap::Host* host, std::uint32_t periodMs, clap::Id* id) {
+        ClapHost& h = self(host);
+        if (id == nullptr)
+            return false;
+        *id = h.nextTimer_++;
+        h.timers_.push_back({*id, periodMs});
+        return true;
+    };
+    timerSupport_.unregister_timer = [](const clap::Host* host, clap::Id id) {
+        auto& timers = self(host).timers_;
+        const auto found = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.id == id; });
+        if (found == timers.end())
+            return false;
+        timers.erase(found);
+        return true;
+    };
+
+    fdSupport_.register_fd = [](const clap::Host* host, int fd, std::uint32_t) {
+        auto& fds = self(host).fds_;
+        if (fd < 0 || std::find(fds.begin(), fds.end(), fd) != fds.end())
+            return false;
+        fds.push_back(fd);
+        return true;
+    };
+    fdSupport_.modify_fd = [](const clap::Host* host, int fd, std::uint32_t) {
+        const auto& fds = self(host).fds_;
+        return std::find(fds.begin(), fds.end(), fd) != fds.end();
+    };
+    fdSupport_.unregister_fd = [](const clap::Host* host, int fd) {
+        auto& fds = self(host).fds_;
+        const auto found = std::find(fds.begin(), fds.end(), fd);
+        if (found == fds.end())
+            return false;
+        fds.erase(found);
+        return true;
+    };
+
+    params_.rescan = [](const clap::Host*, std::uint32_t) {};
+    params_.clear = [](const clap::Host*, clap::Id, std::uint32_t) {};
+    params_.request_flush = [](const clap::Host* host) {
+        self(host).flushRequests_.fetch_add(1, std::memory_order_relaxed);
+    };
 }
 
-const void* CLAP_CALL ClapHost::getExtension(const clap::Host* host, const char*)
+const void* CLAP_CALL ClapHost::getExtension(const clap::Host* host, const char* id)
 {
-    static_cast<ClapHost*>(host->host_data)->extensionQueries_.fetch_add(1, std::memory_order_relaxed);
+    ClapHost& h = self(host);
+    h.extensionQueries_.fetch_add(1, std::memory_order_relaxed);
+    if (id == nullptr)
+        return nullptr;
+    if (h.offers_.gui && std::strcmp(id, clap::kExtGui) == 0)
+        return &h.gui_;
+    if (h.offers_.timers && std::strcmp(id, clap::kExtTimerSupport) == 0)
+        return &h.timerSupport_;
+    if (h.offers_.fds && std::strcmp(id, clap::kExtPosixFdSupport) == 0)
+        return &h.fdSupport_;
+    if (h.offers_.params && std::strcmp(id, clap::kExtParams) == 0)
+        return &h.params_;
     return nullptr;
+}
+
+void ClapHost::runLoopOnce(const clap::Plugin* plugin) const
+{
+    const auto* timers =
+        static_cast<const clap::PluginTimerSupport*>(plugin->get_extension(plugin, clap::kExtTimerSupport));
+    // A copy: a handler may register or unregister.
+    const std::vector<Timer> due = timers_;
+    for (const Timer& timer : due)
+        if (timers != nullptr)
+            timers->on_timer(plugin, timer.id);
+#if !defined(_WIN32)
+    const auto* fdSupport =
+        static_cast<const clap::PluginPosixFdSupport*>(plugin->get_extension(plugin, clap::kExtPosixFdSupport));
+    const std::vector<int> watched = fds_;
+    for (int fd : watched) {
+        pollfd ready = {fd, POLLIN, 0};
+        if (fdSupport != nullptr && poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0)
+            fdSupport->on_fd(plugin, fd, clap::kPosixFdRead);
+    }
+#endif
 }
 
 void CLAP_CALL ClapHost::request(const clap::Host* host)
@@ -160,11 +248,30 @@ const clap::EventHeader* CLAP_CALL ClapEventList::get(const clap::InputEvents* l
     return index < events.size() ? reinterpret_cast<const clap::EventHeader*>(events[index].data()) : nullptr;
 }
 
-ClapEventSink::ClapEventSink() : record_{this, tryPush} {}
-
-bool CLAP_CALL ClapEventSink::tryPush(const clap::OutputEvents* list, const clap::EventHeader*)
+ClapEventSink::ClapEventSink(std::size_t room) : record_{this, tryPush}, room_(room)
 {
-    ++static_cast<ClapEventSink*>(list->ctx)->pushed_;
+    if (room != SIZE_MAX)
+        events_.reserve(room); // a bounded list takes its events without allocating
+}
+
+bool CLAP_CALL ClapEventSink::tryPush(const clap::OutputEvents* list, const clap::EventHeader* event)
+{
+    auto& self = *static_cast<ClapEventSink*>(list->ctx);
+    if (event == nullptr || self.events_.size() >= self.room_)
+        return false;
+    ++self.pushed_;
+    Event kept = {event->type, clap::kInvalidId, 0.0, event->time};
+    if (event->space_id == clap::kCoreEventSpace) {
+        if (event->type == clap::kEventParamValue && event->size >= sizeof(clap::EventParamValue)) {
+            const auto* value = reinterpret_cast<const clap::EventParamValue*>(event);
+            kept.param = value->param_id;
+            kept.value = value->value;
+        } else if ((event->type == clap::kEventParamGestureBegin || event->type == clap::kEventParamGestureEnd)
+                   && event->size >= sizeof(clap::EventParamGesture)) {
+            kept.param = reinterpret_cast<const clap::EventParamGesture*>(event)->param_id;
+        }
+    }
+    self.events_.push_back(kept);
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include "entry.h"
 #include "extensions.h"
+#include "gui.h"
 #include "plugin.h"
 #include "process.h"
 
@@ -45,25 +46,57 @@ private:
     std::string error_;
 };
 
-// The host record given to create_plugin. It offers no extensions and counts
-// what an instance asks of it, from any thread.
+// Which of the host's extensions a ClapHost offers.
+struct ClapHostOffers {
+    bool gui = true;    // clap.gui: resize requests are counted
+    bool timers = true; // clap.timer-support
+    bool fds = true;    // clap.posix-fd-support
+    bool params = true; // clap.params: flush requests are counted
+};
+
+// The host record given to create_plugin. It counts what an instance asks of
+// it, from any thread, and keeps the timers and fds an editor registers, for
+// the test to run as a host's run loop would (main thread).
 class ClapHost {
 public:
-    ClapHost();
+    explicit ClapHost(ClapHostOffers offers = {});
     ClapHost(const ClapHost&) = delete;
     ClapHost& operator=(const ClapHost&) = delete;
 
     const clap::Host* record() const { return &record_; }
     int extensionQueries() const { return extensionQueries_.load(std::memory_order_relaxed); }
     int requests() const { return requests_.load(std::memory_order_relaxed); } // restart, process, callback
+    int flushRequests() const { return flushRequests_.load(std::memory_order_relaxed); }
+    int resizeRequests() const { return resizeRequests_.load(std::memory_order_relaxed); }
+
+    struct Timer {
+        clap::Id id;
+        std::uint32_t periodMs;
+    };
+    const std::vector<Timer>& timers() const { return timers_; }
+    const std::vector<int>& fds() const { return fds_; }
+    // One turn of the run loop: every timer once, then every fd that is
+    // ready for reading (Linux), through the plug-in's tables.
+    void runLoopOnce(const clap::Plugin* plugin) const;
 
 private:
     static const void* CLAP_CALL getExtension(const clap::Host* host, const char* id);
     static void CLAP_CALL request(const clap::Host* host);
+    static ClapHost& self(const clap::Host* host) { return *static_cast<ClapHost*>(host->host_data); }
 
     clap::Host record_;
+    ClapHostOffers offers_;
+    clap::HostGui gui_;
+    clap::HostTimerSupport timerSupport_;
+    clap::HostPosixFdSupport fdSupport_;
+    clap::HostParams params_;
     std::atomic<int> extensionQueries_{0};
     std::atomic<int> requests_{0};
+    std::atomic<int> flushRequests_{0};
+    std::atomic<int> resizeRequests_{0};
+    std::vector<Timer> timers_;
+    std::vector<int> fds_;
+    clap::Id nextTimer_ = 1;
 };
 
 // One instance from the library's factory, initialised; deactivated if need
@@ -119,18 +152,31 @@ private:
     clap::InputEvents record_;
 };
 
-// Output events a plug-in pushes, counted and dropped.
+// Output events a plug-in pushes, counted and kept as their core parts; a
+// list of room for `room` events refuses those after (as a host's full list
+// would).
 class ClapEventSink {
 public:
-    ClapEventSink();
+    explicit ClapEventSink(std::size_t room = SIZE_MAX);
     const clap::OutputEvents* record() const { return &record_; }
     int pushed() const { return pushed_; }
+
+    struct Event {
+        std::uint16_t type; // clap::EventType, or a gesture's begin or end
+        clap::Id param;     // for parameter events
+        double value;       // for value events
+        std::uint32_t time;
+    };
+    const std::vector<Event>& events() const { return events_; }
+    void clear() { events_.clear(); }
 
 private:
     static bool CLAP_CALL tryPush(const clap::OutputEvents* list, const clap::EventHeader* event);
 
     clap::OutputEvents record_;
     int pushed_ = 0;
+    std::size_t room_;
+    std::vector<Event> events_;
 };
 
 // A state stream in memory. Each call moves at most `chunk` bytes, as a

@@ -7,6 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+
+#if defined(__linux__)
+#include <poll.h>
+#endif
 
 namespace ostrelline::loader {
 
@@ -24,8 +29,124 @@ using EntryProc = bool (*)(void*);
 using ExitProc = bool (*)();
 #endif
 
-// What the plug-in may ask of its host at initialize: a name, and nothing
-// it could create.
+// An object the plug-in gets from the host and releases when done.
+template <class Interface>
+class Counted : public Interface {
+public:
+    virtual ~Counted() = default;
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    {
+        if (obj == nullptr)
+            return kInvalidArgument;
+        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, Interface::iid)) {
+            addRef();
+            *obj = static_cast<Interface*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++count_; }
+    uint32 PLUGIN_API release() override
+    {
+        const uint32 left = --count_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+private:
+    std::atomic<uint32> count_{1};
+};
+
+// Numbers, text and bytes by name, as a message carries them.
+class AttributeList final : public Counted<IAttributeList> {
+public:
+    tresult PLUGIN_API setInt(AttrID id, int64 value) override { return keep(id, ints_, value); }
+    tresult PLUGIN_API getInt(AttrID id, int64& value) override { return find(id, ints_, value); }
+    tresult PLUGIN_API setFloat(AttrID id, double value) override { return keep(id, floats_, value); }
+    tresult PLUGIN_API getFloat(AttrID id, double& value) override { return find(id, floats_, value); }
+    tresult PLUGIN_API setString(AttrID id, const TChar* text) override
+    {
+        if (text == nullptr)
+            return kInvalidArgument;
+        std::u16string kept;
+        for (const TChar* c = text; *c != 0; ++c)
+            kept.push_back(static_cast<char16_t>(*c));
+        return keep(id, strings_, kept);
+    }
+    tresult PLUGIN_API getString(AttrID id, TChar* text, uint32 sizeInBytes) override
+    {
+        std::u16string kept;
+        if (text == nullptr || sizeInBytes < sizeof(TChar) || find(id, strings_, kept) != kResultOk)
+            return kResultFalse;
+        const std::size_t room = sizeInBytes / sizeof(TChar) - 1;
+        const std::size_t n = std::min(room, kept.size());
+        for (std::size_t i = 0; i < n; ++i)
+            text[i] = static_cast<TChar>(kept[i]);
+        text[n] = 0;
+        return kResultOk;
+    }
+    tresult PLUGIN_API setBinary(AttrID id, const void* data, uint32 size) override
+    {
+        if (data == nullptr && size > 0)
+            return kInvalidArgument;
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        return keep(id, binaries_, std::vector<unsigned char>(bytes, bytes + size));
+    }
+    tresult PLUGIN_API getBinary(AttrID id, const void*& data, uint32& size) override
+    {
+        if (id == nullptr)
+            return kInvalidArgument;
+        const auto found = binaries_.find(id);
+        if (found == binaries_.end())
+            return kResultFalse;
+        data = found->second.data();
+        size = static_cast<uint32>(found->second.size());
+        return kResultOk;
+    }
+
+private:
+    template <class Map, class Value>
+    tresult keep(AttrID id, Map& map, const Value& value)
+    {
+        if (id == nullptr)
+            return kInvalidArgument;
+        map[id] = value;
+        return kResultOk;
+    }
+    template <class Map, class Value>
+    tresult find(AttrID id, const Map& map, Value& value) const
+    {
+        if (id == nullptr)
+            return kInvalidArgument;
+        const auto found = map.find(id);
+        if (found == map.end())
+            return kResultFalse;
+        value = found->second;
+        return kResultOk;
+    }
+
+    std::map<std::string, int64> ints_;
+    std::map<std::string, double> floats_;
+    std::map<std::string, std::u16string> strings_;
+    std::map<std::string, std::vector<unsigned char>> binaries_;
+};
+
+class Message final : public Counted<IMessage> {
+public:
+    ~Message() override { attributes_->release(); }
+    FIDString PLUGIN_API getMessageID() override { return id_.c_str(); }
+    void PLUGIN_API setMessageID(FIDString id) override { id_ = id != nullptr ? id : ""; }
+    IAttributeList* PLUGIN_API getAttributes() override { return attributes_; }
+
+private:
+    std::string id_;
+    AttributeList* attributes_ = new AttributeList;
+};
+
+// What the plug-in may ask of its host at initialize: a name, and the
+// messages and attribute lists the two halves talk with.
 class HostContext final : public Vst3HostObject<IHostApplication> {
 public:
     tresult PLUGIN_API getName(String128 name) override
@@ -33,11 +154,21 @@ public:
         UString(name, 128).fromAscii("Ostrelline test host");
         return kResultOk;
     }
-    tresult PLUGIN_API createInstance(TUID, TUID, void** obj) override
+    tresult PLUGIN_API createInstance(TUID cid, TUID iid, void** obj) override
     {
-        if (obj != nullptr)
-            *obj = nullptr;
-        return kResultFalse;
+        if (obj == nullptr)
+            return kInvalidArgument;
+        *obj = nullptr;
+        FUnknown* made = nullptr;
+        if (FUnknownPrivate::iidEqual(cid, IMessage::iid))
+            made = new Message;
+        else if (FUnknownPrivate::iidEqual(cid, IAttributeList::iid))
+            made = new AttributeList;
+        else
+            return kResultFalse;
+        const tresult result = made->queryInterface(iid, obj);
+        made->release();
+        return result;
     }
 };
 
@@ -278,13 +409,41 @@ Vst3Instance::Vst3Instance(const Vst3Module& module)
         return;
     }
     controllerReady_ = controller_->initialize(&hostContext) == kResultOk;
-    if (!controllerReady_)
+    if (!controllerReady_) {
         error_ = "the controller refused to initialise";
+        return;
+    }
+    controller_->setComponentHandler(&edits_);
+    // As hosts do: each half's connection point given the other's.
+    IConnectionPoint* processorPoint = nullptr;
+    IConnectionPoint* controllerPoint = nullptr;
+    if (component_->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&processorPoint)) == kResultOk
+        && controller_->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint))
+               == kResultOk) {
+        connected_ = processorPoint->connect(controllerPoint) == kResultOk
+                     && controllerPoint->connect(processorPoint) == kResultOk;
+    }
+    if (processorPoint != nullptr)
+        processorPoint->release();
+    if (controllerPoint != nullptr)
+        controllerPoint->release();
 }
 
 Vst3Instance::~Vst3Instance()
 {
+    if (connected_) {
+        IConnectionPoint* processorPoint = nullptr;
+        IConnectionPoint* controllerPoint = nullptr;
+        component_->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&processorPoint));
+        controller_->queryInterface(IConnectionPoint::iid, reinterpret_cast<void**>(&controllerPoint));
+        processorPoint->disconnect(controllerPoint);
+        controllerPoint->disconnect(processorPoint);
+        processorPoint->release();
+        controllerPoint->release();
+    }
     if (controller_ != nullptr) {
+        if (controllerReady_)
+            controller_->setComponentHandler(nullptr);
         if (controllerReady_)
             controller_->terminate();
         controller_->release();
@@ -297,6 +456,99 @@ Vst3Instance::~Vst3Instance()
         component_->release();
     }
 }
+
+tresult PLUGIN_API Vst3EditRecorder::beginEdit(ParamID id)
+{
+    edits_.push_back({kBegin, id, 0.0});
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst3EditRecorder::performEdit(ParamID id, ParamValue value)
+{
+    edits_.push_back({kPerform, id, value});
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst3EditRecorder::endEdit(ParamID id)
+{
+    edits_.push_back({kEnd, id, 0.0});
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst3ViewFrame::queryInterface(const TUID iid, void** obj)
+{
+    if (obj == nullptr)
+        return kInvalidArgument;
+    if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, IPlugFrame::iid)) {
+        *obj = static_cast<IPlugFrame*>(this);
+        return kResultOk;
+    }
+#if defined(__linux__)
+    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
+        *obj = static_cast<Linux::IRunLoop*>(this);
+        return kResultOk;
+    }
+#endif
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+tresult PLUGIN_API Vst3ViewFrame::resizeView(IPlugView* view, ViewRect* newSize)
+{
+    if (view == nullptr || newSize == nullptr)
+        return kInvalidArgument;
+    ++resizeRequests_;
+    return view->onSize(newSize);
+}
+
+#if defined(__linux__)
+tresult PLUGIN_API Vst3ViewFrame::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+    if (handler == nullptr || fd < 0)
+        return kInvalidArgument;
+    watches_.push_back({handler, fd});
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst3ViewFrame::unregisterEventHandler(Linux::IEventHandler* handler)
+{
+    const auto before = watches_.size();
+    watches_.erase(
+        std::remove_if(watches_.begin(), watches_.end(), [&](const Watch& w) { return w.handler == handler; }),
+        watches_.end());
+    return watches_.size() != before ? kResultOk : kInvalidArgument;
+}
+
+tresult PLUGIN_API Vst3ViewFrame::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+{
+    if (handler == nullptr || milliseconds == 0)
+        return kInvalidArgument;
+    timers_.push_back({handler, milliseconds});
+    return kResultOk;
+}
+
+tresult PLUGIN_API Vst3ViewFrame::unregisterTimer(Linux::ITimerHandler* handler)
+{
+    const auto before = timers_.size();
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.handler == handler; }),
+                  timers_.end());
+    return timers_.size() != before ? kResultOk : kInvalidArgument;
+}
+
+void Vst3ViewFrame::runOnce()
+{
+    // Copies: a handler may register or unregister.
+    const std::vector<Timer> due = timers_;
+    for (const Timer& timer : due)
+        timer.handler->onTimer();
+    const std::vector<Watch> watched = watches_;
+    for (const Watch& watch : watched) {
+        pollfd ready = {watch.fd, POLLIN, 0};
+        if (poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0)
+            watch.handler->onFDIsSet(watch.fd);
+    }
+}
+#endif
 
 bool Vst3Instance::setup(double sampleRate, std::int32_t maxBlock, std::int32_t symbolicSampleSize)
 {

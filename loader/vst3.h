@@ -1,7 +1,9 @@
 // A VST 3 host, as small as a test or a tool needs: opens a module binary by
 // path (one file inside a .vst3 bundle), calls its entry, reads its factory,
 // and creates an audio effect with its controller, both initialised with a
-// minimal host context. Instances are driven only through the interfaces.
+// minimal host context that makes messages, connected to each other, the
+// controller's edits recorded. An editor view gets a frame that on Linux is
+// also the run loop. Instances are driven only through the interfaces.
 // Knows nothing of what the plug-in does.
 #pragma once
 
@@ -11,8 +13,12 @@
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstmessage.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -106,6 +112,76 @@ struct Vst3ParameterPoint {
     double value;
 };
 
+// The controller's edits as the host's component handler gets them, in
+// order, on the thread they come from (the editor's: the main thread).
+class Vst3EditRecorder final : public Vst3HostObject<Steinberg::Vst::IComponentHandler> {
+public:
+    enum Kind { kBegin, kPerform, kEnd };
+    struct Edit {
+        Kind kind;
+        Steinberg::Vst::ParamID id;
+        double value; // kPerform only
+    };
+    const std::vector<Edit>& edits() const { return edits_; }
+    void clear() { edits_.clear(); }
+
+    Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
+    Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
+    Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32) override { return Steinberg::kResultOk; }
+
+private:
+    std::vector<Edit> edits_;
+};
+
+// The frame a host puts a view in: a resize the view asks for is granted at
+// once (onSize with it), and on Linux it is the run loop the view's timers
+// and fd handlers register with, which the test turns by hand.
+class Vst3ViewFrame final : public Steinberg::IPlugFrame
+#if defined(__linux__)
+    ,
+                            public Steinberg::Linux::IRunLoop
+#endif
+{
+public:
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override;
+    int resizeRequests() const { return resizeRequests_; }
+
+#if defined(__linux__)
+    Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
+                                                       Steinberg::Linux::FileDescriptor fd) override;
+    Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override;
+    Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
+                                                Steinberg::Linux::TimerInterval milliseconds) override;
+    Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
+
+    struct Timer {
+        Steinberg::Linux::ITimerHandler* handler;
+        Steinberg::Linux::TimerInterval periodMs;
+    };
+    struct Watch {
+        Steinberg::Linux::IEventHandler* handler;
+        int fd;
+    };
+    const std::vector<Timer>& timers() const { return timers_; }
+    const std::vector<Watch>& watches() const { return watches_; }
+    // One turn of the run loop: every timer once, then every handler whose
+    // fd is ready for reading.
+    void runOnce();
+#endif
+
+private:
+    int resizeRequests_ = 0;
+#if defined(__linux__)
+    std::vector<Timer> timers_;
+    std::vector<Watch> watches_;
+#endif
+};
+
 class Vst3Instance {
 public:
     // The module's first audio effect class and the controller it names.
@@ -137,6 +213,10 @@ public:
     Steinberg::tresult setState(const std::vector<unsigned char>& bytes);
     Steinberg::tresult setControllerState(const std::vector<unsigned char>& bytes);
 
+    // Whether the processor and the controller were connected to each other.
+    bool connected() const { return connected_; }
+    Vst3EditRecorder& edits() { return edits_; }
+
 private:
     template <class Sample>
     Steinberg::tresult processBlock(Sample* const* inputs, Sample* const* outputs, std::int32_t channels,
@@ -147,6 +227,8 @@ private:
     Steinberg::Vst::IEditController* controller_ = nullptr;
     bool componentReady_ = false;
     bool controllerReady_ = false;
+    bool connected_ = false;
+    Vst3EditRecorder edits_;
     std::string error_;
 };
 

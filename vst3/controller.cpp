@@ -1,6 +1,8 @@
 #include "controller.h"
 
+#include "editor_view.h"
 #include "host_call.h"
+#include "rate_message.h"
 #include "state_stream.h"
 
 #include "core/host_value.h"
@@ -8,7 +10,12 @@
 #include "core/value_text.h"
 
 #include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/vst/ivstmessage.h"
 #include "public.sdk/source/vst/vstparameters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace ostrelline::vst3 {
 
@@ -123,9 +130,49 @@ tresult PLUGIN_API Controller::getParamValueByString(ParamID id, TChar* string, 
     return hostCall(kInternalError, [&] { return EditController::getParamValueByString(id, string, valueNormalized); });
 }
 
+IPlugView* PLUGIN_API Controller::createView(FIDString name)
+{
+    if (name == nullptr || std::strcmp(name, ViewType::kEditor) != 0)
+        return nullptr;
+    return hostCall(static_cast<IPlugView*>(nullptr), [&]() -> IPlugView* { return new EditorView(*this, sampleRate); });
+}
+
+// The processor's rate, for the open views and those still to come. A rate
+// that is no positive number leaves the one before; any other message is
+// none of ours.
 tresult PLUGIN_API Controller::notify(IMessage* message)
 {
-    return refuseMessage(message);
+    if (message == nullptr)
+        return kInvalidArgument;
+    if (message->getMessageID() == nullptr || std::strcmp(message->getMessageID(), kSampleRateMessage) != 0)
+        return kResultFalse;
+    IAttributeList* attributes = message->getAttributes();
+    double rate = 0.0;
+    if (attributes == nullptr || attributes->getFloat(kSampleRateAttribute, rate) != kResultOk
+        || !(std::isfinite(rate) && rate > 0.0))
+        return kResultFalse;
+    sampleRate = rate;
+    return hostCall(kInternalError, [&] {
+        for (Vst::EditorView* view : openViews)
+            static_cast<EditorView*>(view)->setSampleRate(rate);
+        return kResultOk;
+    });
+}
+
+void Controller::editorAttached(Vst::EditorView* view)
+{
+    openViews.push_back(view);
+}
+
+void Controller::editorRemoved(Vst::EditorView* view)
+{
+    openViews.erase(std::remove(openViews.begin(), openViews.end(), view), openViews.end());
+}
+
+// A host that releases a view it never removed: the rate must not reach it.
+void Controller::editorDestroyed(Vst::EditorView* view)
+{
+    editorRemoved(view);
 }
 
 } // namespace ostrelline::vst3

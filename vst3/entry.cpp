@@ -5,7 +5,6 @@
 #include "factory.h"
 
 #include "pluginterfaces/base/fplatform.h"
-#include "pluginterfaces/gui/iplugview.h"
 
 // exports.def names the exports on Windows, the version script on Linux.
 #if defined(_WIN32)
@@ -13,12 +12,6 @@
 #else
 #define OSTRELLINE_EXPORT __attribute__((visibility("default")))
 #endif
-
-// The controller base's editor view refers to this interface, whose
-// identifier the SDK defines nowhere the package ships; we never make a view.
-namespace Steinberg {
-DEF_CLASS_IID(IPlugView)
-}
 
 extern "C" {
 

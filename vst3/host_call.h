@@ -24,8 +24,8 @@ std::invoke_result_t<Call> hostCall(std::invoke_result_t<Call> onFailure, Call&&
     }
 }
 
-// The processor and the controller talk only through the host, so a message
-// between them is none of ours, whatever it holds.
+// The controller never writes to the processor, so a message to the
+// processor is none of ours, whatever it holds.
 inline Steinberg::tresult refuseMessage(Steinberg::Vst::IMessage* message)
 {
     return message == nullptr ? Steinberg::kInvalidArgument : Steinberg::kResultFalse;

@@ -2,10 +2,12 @@
 
 #include "class_ids.h"
 #include "host_call.h"
+#include "rate_message.h"
 #include "state_stream.h"
 
 #include "core/limits.h"
 
+#include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
 #include <algorithm>
@@ -144,7 +146,34 @@ tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup)
     // A rate the set-up cannot use is kept and looked past there
     // (core/block_setup.h), as the VST 2 plug-in does.
     sampleRate = setup.sampleRate;
+    sampleRateSet = true;
+    tellSampleRate();
     return kResultOk;
+}
+
+tresult PLUGIN_API Processor::connect(IConnectionPoint* other)
+{
+    const tresult result = hostCall(kInternalError, [&] { return Component::connect(other); });
+    if (result == kResultOk)
+        tellSampleRate();
+    return result;
+}
+
+// Set-ups come from the host's main thread, never during processing; a host
+// that cannot make or deliver a message leaves the editor with the rate it
+// assumes.
+void Processor::tellSampleRate() noexcept
+{
+    if (!sampleRateSet || getPeer() == nullptr)
+        return;
+    hostCall(false, [&] {
+        IPtr<IMessage> message = Steinberg::owned(allocateMessage());
+        if (!message || message->getAttributes() == nullptr)
+            return false;
+        message->setMessageID(kSampleRateMessage);
+        message->getAttributes()->setFloat(kSampleRateAttribute, sampleRate);
+        return sendMessage(message) == kResultOk;
+    });
 }
 
 std::size_t Processor::collectChanges(IParameterChanges* queues, int32 frames)

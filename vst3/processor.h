@@ -26,7 +26,9 @@ public:
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) SMTG_OVERRIDE;
 
-    // IConnectionPoint
+    // IConnectionPoint: the controller hears the rate once connected; the
+    // processor itself takes no message.
+    Steinberg::tresult PLUGIN_API connect(Steinberg::Vst::IConnectionPoint* other) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) SMTG_OVERRIDE;
 
     // IAudioProcessor
@@ -58,6 +60,9 @@ private:
     // The block's queues as one list sorted by offset; returns its length.
     std::size_t collectChanges(Steinberg::Vst::IParameterChanges* queues, Steinberg::int32 frames);
     void processBlock(Steinberg::Vst::ProcessData& data);
+    // The set-up's rate to the controller, for the editor; nothing before a
+    // set-up or without a peer.
+    void tellSampleRate() noexcept;
     // The stereo pair of the main buses (null when the host gave none) with
     // this block's changes.
     template <class Sample>
@@ -72,6 +77,7 @@ private:
     core::StereoEffect effect;
     core::ParameterChange changes[core::kParameterCount * kPointsPerParameter];
     double sampleRate;
+    bool sampleRateSet = false; // by a set-up, not the fallback
 };
 
 } // namespace ostrelline::vst3

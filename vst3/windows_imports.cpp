@@ -1,9 +1,10 @@
 // The SDK's string class maps case through USER32 and its ID class makes a
 // random ID through OLE32 (once, at load, for FObject's class ID, which keeps
-// one module's objects from being cast as another's). Linking them would
-// have the DLL import both; these stand-ins for the five import slots keep it
-// to KERNEL32 and msvcrt, like the VST 2 DLLs. Case mapping goes to the C
-// runtime, which gives the same for ASCII, the only text here. The ID mixes
+// one module's objects from being cast as another's). The editor's window
+// needs USER32 and GDI32, which every Windows has; OLE32 nothing of ours
+// needs. These stand-ins for the five import slots keep the SDK's calls off
+// both. Case mapping goes to the C runtime, which gives the same for ASCII,
+// the only text here. The ID mixes
 // what tells one module load from another (its address, the process, the
 // clock) and never touches the host's rand().
 #include <windows.h>

@@ -103,8 +103,9 @@ struct PluginLatency {
     std::uint32_t(CLAP_CALL* get)(const Plugin* plugin); // frames, asked while the instance is active
 };
 
-// Extensions a host may ask for and this interface does not declare.
+// The editor's tables are in gui.h.
 inline constexpr const char* kExtGui = "clap.gui";
+// An extension a host may ask for and this interface does not declare.
 inline constexpr const char* kExtNotePorts = "clap.note-ports";
 
 static_assert(offsetof(AudioPortInfo, flags) == 260);

@@ -128,13 +128,19 @@ TEST(ClapEntry, CreatesOnlyItsOwnPluginForAUsableHost)
     EXPECT_EQ(host.requests(), 0);
 }
 
-TEST(ClapEntry, AnswersItsFourExtensionsAndNullForAnyOther)
+TEST(ClapEntry, AnswersItsExtensionsAndNullForAnyOther)
 {
     Fixture f;
     const clap::Plugin* p = f.instance.plugin();
-    for (const char* id : {clap::kExtAudioPorts, clap::kExtParams, clap::kExtState, clap::kExtLatency})
+    for (const char* id : {clap::kExtAudioPorts, clap::kExtParams, clap::kExtState, clap::kExtLatency, clap::kExtGui,
+                           clap::kExtTimerSupport})
         EXPECT_NE(p->get_extension(p, id), nullptr) << id;
-    for (const char* id : {clap::kExtGui, clap::kExtNotePorts, "clap.params.draft/0", "clap.param", "", "CLAP.PARAMS"})
+#if defined(_WIN32)
+    EXPECT_EQ(p->get_extension(p, clap::kExtPosixFdSupport), nullptr); // no X11 connection to watch
+#else
+    EXPECT_NE(p->get_extension(p, clap::kExtPosixFdSupport), nullptr);
+#endif
+    for (const char* id : {clap::kExtNotePorts, "clap.params.draft/0", "clap.param", "", "CLAP.PARAMS", "clap.gui.x"})
         EXPECT_EQ(p->get_extension(p, id), nullptr) << id;
     EXPECT_EQ(p->get_extension(p, nullptr), nullptr);
     const auto* latency = f.instance.extension<clap::PluginLatency>(clap::kExtLatency);

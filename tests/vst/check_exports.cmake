@@ -2,11 +2,17 @@
 # exports (exactly EXPORTS, undecorated; VSTPluginMain and main, the default,
 # at one address) and, for a DLL, the DLLs it imports (only what every
 # Windows machine has).
-#   cmake -DPLUGIN=... -DEXPECTED=... -DFORMAT=pe|elf [-DEXPORTS=a;b] -DOBJDUMP=... -DNM=... -P check_exports.cmake
+#   cmake -DPLUGIN=... -DEXPECTED=... -DFORMAT=pe|elf [-DEXPORTS=a;b] [-DIMPORTS=kernel32;msvcrt;...]
+#         -DOBJDUMP=... -DNM=... -P check_exports.cmake
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT DEFINED EXPORTS)
     set(EXPORTS "VSTPluginMain;main")
+endif()
+# What every Windows machine has: the C runtime and the kernel, and for a
+# plug-in with a window of its own, USER32 and GDI32.
+if(NOT DEFINED IMPORTS)
+    set(IMPORTS "kernel32;msvcrt")
 endif()
 
 get_filename_component(name "${PLUGIN}" NAME)
@@ -42,7 +48,8 @@ if(FORMAT STREQUAL "pe")
         endif()
     endforeach()
     foreach(dll IN LISTS imports)
-        if(NOT dll MATCHES "^(kernel32|msvcrt)\\.dll$")
+        string(REGEX REPLACE "\\.dll$" "" base "${dll}")
+        if(NOT base IN_LIST IMPORTS)
             message(FATAL_ERROR "imports ${dll}: a user's machine may not have it (imports: ${imports})")
         endif()
     endforeach()

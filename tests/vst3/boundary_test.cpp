@@ -96,7 +96,11 @@ std::vector<Call> hostCalls(Vst3Instance& instance)
     calls.push_back({"setComponentState null", [=] { return controller->setComponentState(nullptr); }, kResultFalse});
     calls.push_back({"component setState null", [=] { return component->setState(nullptr); }, kResultFalse});
     calls.push_back({"component getState null", [=] { return component->getState(nullptr); }, kResultFalse});
-    calls.push_back({"createView", [=] { return controller->createView(ViewType::kEditor) == nullptr ? kResultOk : kResultFalse; },
+    // The editor is the one view; a name that is none, or another's, gets no view.
+    calls.push_back({"createView of no name",
+                     [=] { return controller->createView(nullptr) == nullptr ? kResultOk : kResultFalse; }, kResultOk});
+    calls.push_back({"createView of another kind",
+                     [=] { return controller->createView("inspector") == nullptr ? kResultOk : kResultFalse; },
                      kResultOk});
     for (int32 index : outOfRange(1)) {
         const std::string name = std::to_string(index);

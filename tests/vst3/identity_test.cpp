@@ -58,7 +58,7 @@ TEST(Vst3Identity, TheFactoryNamesTheMakerAndBothClassesWithTheirVst2DerivedIds)
     EXPECT_EQ(ostrelline::loader::vst3ClassIdText(named), controller.classId);
 }
 
-TEST(Vst3Identity, OneStereoBusEachWayNoLatencyNoTailNoEditor)
+TEST(Vst3Identity, OneStereoBusEachWayNoLatencyNoTailAndAnEditorViewOnlyByItsName)
 {
     Vst3Instance instance(vst3test::vst3Module());
     ASSERT_TRUE(instance.created()) << instance.error();
@@ -79,7 +79,12 @@ TEST(Vst3Identity, OneStereoBusEachWayNoLatencyNoTailNoEditor)
     EXPECT_EQ(instance.processor()->getTailSamples(), Vst::kNoTail);
     EXPECT_EQ(instance.processor()->canProcessSampleSize(Vst::kSample32), kResultTrue);
     EXPECT_EQ(instance.processor()->canProcessSampleSize(Vst::kSample64), kResultTrue);
-    EXPECT_EQ(instance.controller()->createView(Vst::ViewType::kEditor), nullptr);
+    IPlugView* view = instance.controller()->createView(Vst::ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    view->release();
+    for (const char* name : {"", "Editor", "editor ", "generic"})
+        EXPECT_EQ(instance.controller()->createView(name), nullptr) << name;
+    EXPECT_EQ(instance.controller()->createView(nullptr), nullptr);
 }
 
 TEST(Vst3Identity, TheParametersAreTheVst2OnesWithTheirIndicesAsIdsAndTheirPanelText)
