@@ -1,4 +1,5 @@
 // The editor (editor/editor.h) behind CLAP's gui extension.
+#include <cmath>
 //
 // The host creates the gui, may set a scale and a size, gives it a parent
 // window, shows and hides it, and destroys it, all on its main thread; any
@@ -16,7 +17,6 @@
 #include "core/limits.h"
 #include "editor/editor.h"
 
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -166,10 +166,8 @@ bool CLAP_CALL setScale(const clap::Plugin* plugin, double scale)
     Gui* gui = guiOf(plugin);
     if (gui == nullptr || !core::isUsableEditorScale(scale))
         return false;
-    const double zoom = gui->width / (editor::kDefaultWidth * gui->scale);
-    std::uint32_t width = static_cast<std::uint32_t>(std::lround(editor::kDefaultWidth * scale * zoom));
-    std::uint32_t height = static_cast<std::uint32_t>(std::lround(editor::kDefaultHeight * scale * zoom));
-    editor::constrainEditorSize(scale, width, height);
+    std::uint32_t width = gui->width, height = gui->height;
+    editor::rescaleEditorSize(gui->scale, scale, width, height);
     const bool resized = width != gui->width || height != gui->height;
     gui->scale = scale;
     gui->width = width;

@@ -23,6 +23,14 @@ void constrainEditorSize(double scale, std::uint32_t& width, std::uint32_t& heig
     height = static_cast<std::uint32_t>(std::lround(w * baseH / baseW));
 }
 
+void rescaleEditorSize(double oldScale, double newScale, std::uint32_t& width, std::uint32_t& height)
+{
+    const double zoom = width / (kDefaultWidth * oldScale);
+    width = static_cast<std::uint32_t>(std::lround(kDefaultWidth * newScale * zoom));
+    height = static_cast<std::uint32_t>(std::lround(kDefaultHeight * newScale * zoom));
+    constrainEditorSize(newScale, width, height);
+}
+
 void setEditorSampleRate(Editor& editor, double sampleRate)
 {
     editorView(editor).hostRate = sampleRate;

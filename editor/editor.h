@@ -27,6 +27,9 @@ inline constexpr std::uint32_t kDefaultWidth = 640, kDefaultHeight = 360;
 // The nearest size that keeps the proportions and lies in 0.75x..3x of the
 // default times scale.
 void constrainEditorSize(double scale, std::uint32_t& width, std::uint32_t& height);
+// The size of a window of width x height at oldScale once the host gives
+// newScale: the same share of the default size, constrained as above.
+void rescaleEditorSize(double oldScale, double newScale, std::uint32_t& width, std::uint32_t& height);
 
 struct Editor; // owns the platform child window and its pixels
 

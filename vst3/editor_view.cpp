@@ -1,9 +1,9 @@
 #include "editor_view.h"
+#include <cmath>
 
 #include "core/limits.h"
 #include "core/parameters.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace ostrelline::vst3 {
@@ -149,11 +149,10 @@ tresult PLUGIN_API EditorView::setContentScaleFactor(ScaleFactor factor)
 {
     if (!core::isUsableEditorScale(factor))
         return kResultFalse;
-    const double zoom = rect.getWidth() / (editor::kDefaultWidth * scale_);
+    std::uint32_t width = static_cast<std::uint32_t>(rect.getWidth());
+    std::uint32_t height = static_cast<std::uint32_t>(rect.getHeight());
+    editor::rescaleEditorSize(scale_, factor, width, height);
     scale_ = factor;
-    std::uint32_t width = static_cast<std::uint32_t>(std::lround(editor::kDefaultWidth * scale_ * zoom));
-    std::uint32_t height = static_cast<std::uint32_t>(std::lround(editor::kDefaultHeight * scale_ * zoom));
-    editor::constrainEditorSize(scale_, width, height);
     ViewRect resized = sizedRect(rect, width, height);
     const bool changed = resized.getWidth() != rect.getWidth() || resized.getHeight() != rect.getHeight();
     rect = resized;

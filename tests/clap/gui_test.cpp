@@ -295,8 +295,9 @@ TEST(ClapGui, ADragComesOutAsOneGestureOfValuesThroughProcessOrARequestedFlush)
         ASSERT_TRUE(f.gui->create(f.plugin, kApi, false));
         ASSERT_TRUE(f.parent(window));
         ASSERT_TRUE(f.instance.activate(48000.0, 1, 256));
-        if (processing)
+        if (processing) {
             ASSERT_TRUE(f.instance.startProcessing());
+        }
         const float start[4] = {0.5f, 0.5f, 0.5f, 0.5f};
         ASSERT_TRUE(showsWithin(
             f, window,
