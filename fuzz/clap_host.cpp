@@ -71,7 +71,7 @@ void guiCall(FuzzInput& input, const clap::Plugin* plugin, const clap::PluginGui
         gui->destroy(plugin);
         break;
     case 2:
-        gui->set_scale(plugin, anyValue(input) * 4.0);
+        gui->set_scale(plugin, input.hostValue() * 4.0);
         break;
     case 3:
         if (gui->adjust_size(plugin, &width, &height) && (width == 0 || height == 0))
