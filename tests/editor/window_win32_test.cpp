@@ -1,6 +1,7 @@
 // The editor as a child HWND under Wine: made under the host's window at the
 // size asked, its pixels on the window's device context the offscreen frame,
 // and the mouse messages a user's hand sends turned into gestures.
+#include "host_window.h"
 #include "recording_host.h"
 
 #include "editor/editor.h"
@@ -18,53 +19,6 @@ namespace {
 
 using editortest::RecordingHost;
 
-HWND makeParent()
-{
-    WNDCLASSW c{};
-    c.lpfnWndProc = DefWindowProcW;
-    c.hInstance = GetModuleHandleW(nullptr);
-    c.lpszClassName = L"EditorTestParent";
-    RegisterClassW(&c);
-    return CreateWindowExW(0, L"EditorTestParent", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1400, 900, nullptr,
-                           nullptr, c.hInstance, nullptr);
-}
-
-void pump()
-{
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageW(&m);
-    }
-}
-
-std::vector<std::uint32_t> capture(HWND window, int w, int h)
-{
-    HDC source = GetDC(window);
-    HDC memory = CreateCompatibleDC(source);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    // The window paints itself into our bitmap, as a screenshot tool asks it to.
-    PrintWindow(window, memory, PW_CLIENTONLY);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
-    const auto* p = static_cast<const std::uint32_t*>(bits);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = 0xff000000u | (p[i] & 0xffffffu);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window, source);
-    return pixels;
-}
-
 std::vector<std::uint32_t> frame(const EditorPicture& picture)
 {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(picture.width) * picture.height);
@@ -81,8 +35,9 @@ LPARAM at(int x, int y)
 
 TEST(EditorWindow, AChildWindowShowsTheFrameAndTurnsMouseMessagesIntoGestures)
 {
-    HWND parent = makeParent();
-    ASSERT_NE(parent, nullptr);
+    testing_window::HostWindow parentWindow(1400, 900);
+    ASSERT_TRUE(parentWindow.made());
+    const HWND parent = reinterpret_cast<HWND>(parentWindow.handle());
     RecordingHost host;
     host.values[0] = 0.8f;
     Editor* editor = openEditor(host, reinterpret_cast<std::uintptr_t>(parent), 640, 360, 1.0);
@@ -90,14 +45,14 @@ TEST(EditorWindow, AChildWindowShowsTheFrameAndTurnsMouseMessagesIntoGestures)
     setEditorSampleRate(*editor, 96000.0);
     showEditor(*editor, true);
     idleEditor(*editor);
-    pump();
+    parentWindow.pump();
     const HWND window = reinterpret_cast<HWND>(editorWindow(*editor));
     EXPECT_EQ(GetParent(window), parent);
     RECT r{};
     GetClientRect(window, &r);
     EXPECT_EQ(r.right, 640);
     EXPECT_EQ(r.bottom, 360);
-    EXPECT_EQ(capture(window, 640, 360), frame({{0.8f, 0.5f, 0.5f, 0.5f}, 96000.0, true, 640, 360, 1.0, -1}));
+    EXPECT_TRUE(parentWindow.shows(frame({{0.8f, 0.5f, 0.5f, 0.5f}, 96000.0, true, 640, 360, 1.0, -1})));
 
     // A drag on Bass's control, up by half the plot's 202 pixels.
     SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at(80, 300));
@@ -124,18 +79,20 @@ TEST(EditorWindow, AChildWindowShowsTheFrameAndTurnsMouseMessagesIntoGestures)
     setEditorSize(*editor, 960, 540);
     host.values[1] = 0.1f;
     idleEditor(*editor);
-    pump();
+    parentWindow.pump();
     GetClientRect(window, &r);
     EXPECT_EQ(r.right, 960);
     EXPECT_EQ(r.bottom, 540);
-    EXPECT_EQ(capture(window, 960, 540), frame({{host.values[0], 0.1f, 0.5f, 0.5f}, 96000.0, true, 960, 540, 1.0, 3}));
+    EXPECT_TRUE(parentWindow.shows(frame({{host.values[0], 0.1f, 0.5f, 0.5f}, 96000.0, true, 960, 540, 1.0, 3})));
     closeEditor(editor);
     EXPECT_FALSE(IsWindow(window));
-    DestroyWindow(parent);
 }
 
 TEST(EditorWindow, OpensAgainAfterTheLastClosedAndWithoutAParent)
 {
+    // Made, though unused, for the desktop of this process's own that every
+    // window test here runs on.
+    testing_window::HostWindow desktop(64, 64);
     RecordingHost host;
     for (int round = 0; round < 3; ++round) {
         Editor* floating = openEditor(host, 0, 640, 360, 1.0);
